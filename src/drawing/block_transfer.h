@@ -1,0 +1,29 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace drawing {
+
+// How putBlock combines a block pixel with the screen pixel under it, bit by bit.
+enum class PutAction : std::uint8_t { Or = 0, And = 1, CopyInverted = 2, Copy = 3, Xor = 4 };
+
+// An array as the block operations receive it: its whole storage and the element at which the
+// image begins.
+struct BlockArray {
+  std::span<std::uint8_t> storage;
+  std::size_t elementSize = 4;
+  std::ptrdiff_t startElement = 0;
+};
+
+// Capture the rectangle between the pending first and second points into the array as a
+// BlockImage: width word, height word, then each row as plane rows 0 to 3.
+void getBlock(const BlockArray& array);
+
+// Draw the BlockImage from the array with its top-left corner at the pending first point.
+void putBlock(const BlockArray& array, PutAction action);
+
+// Bytes of a BlockImage of the given size: 4 + height * 4 * ceil(width / 8).
+std::uint64_t blockImageBytes(std::uint32_t width, std::uint32_t height);
+
+}  // namespace drawing

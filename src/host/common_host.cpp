@@ -1,0 +1,156 @@
+#include "host/common_host.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include "host/console_detection.h"
+#include "host/png_writer.h"
+#include "host/screen_image.h"
+#include "platform/interrupts.h"
+#include "platform/pc.h"
+#include "runtime/exit_status.h"
+#include "runtime/machine_reset.h"
+#include "runtime/program_termination.h"
+#include "runtime/startup.h"
+
+namespace host {
+namespace {
+
+char* hex8(char* out, float value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::uint32_t bits = 0;
+  __builtin_memcpy(&bits, &value, 4);
+  for (int i = 7; i >= 0; --i) {
+    out[i] = kDigits[bits & 15];
+    bits >>= 4;
+  }
+  return out + 8;
+}
+
+char* decimal(char* out, std::int64_t value) {
+  if (value < 0) {
+    *out++ = '-';
+    value = -value;
+  }
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n > 0) *out++ = digits[--n];
+  return out;
+}
+
+}  // namespace
+
+CommonHost::CommonHost(const Options& options)
+    : options_(options), script_(options.keys), stderrIsTerminal_(isatty(2) == 1) {}
+
+std::string CommonHost::prepare() {
+  if (!options_.traceFile.empty()) return trace_.open(options_.traceFile);
+  return "";
+}
+
+int CommonHost::readStandardInput() {
+  for (;;) {
+    std::uint8_t byte = 0;
+    const ssize_t n = ::read(0, &byte, 1);
+    if (n == 1) return byte;
+    if (n == 0) return -1;
+    if (errno == EINTR) {
+      if (platform::interrupts::pendingTerminationSignal() != 0) return -1;
+      continue;
+    }
+    // Unreadable (a directory, a read error): say so once; the input has ended.
+    if (failure_.empty()) {
+      std::fprintf(stderr, "smear: standard input cannot be read: %s\n", std::strerror(errno));
+    }
+    return -1;
+  }
+}
+
+void CommonHost::writeStandardOutput(const std::uint8_t* bytes, std::size_t count) {
+  while (count > 0 && !stdoutBroken_) {
+    const ssize_t n = ::write(1, bytes, count);
+    if (n > 0) {
+      bytes += n;
+      count -= static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      // A closed pipe or a full disk: the program never learns of it and goes on.
+      stdoutBroken_ = true;
+    }
+  }
+}
+
+void CommonHost::consoleOutput(std::uint8_t byte) {
+  if (stderrIsTerminal_ && byte != '\r') std::fputc(byte, stderr);
+}
+
+void CommonHost::frameDrawn(const platform::FrameRecord& r) {
+  std::FILE* f = trace_.stream();
+  if (f == nullptr) return;
+  char line[256];
+  char* p = decimal(line, static_cast<std::int64_t>(r.frame));
+  const float reals[] = {r.phase[0], r.phase[1], r.phase[2], r.phase[3], r.ampY, r.ampX,
+                         r.blobX,    r.blobY,    r.blobColor, r.radius,  r.targetX, r.targetY};
+  for (float v : reals) {
+    *p++ = '\t';
+    p = hex8(p, v);
+  }
+  const int integers[] = {r.color,      r.r,          r.blockLeft, r.blockTop,
+                          r.blockWidth, r.blockHeight, r.drawX,    r.drawY};
+  for (int v : integers) {
+    *p++ = '\t';
+    p = decimal(p, v);
+  }
+  *p++ = '\n';
+  std::fwrite(line, 1, static_cast<std::size_t>(p - line), f);
+}
+
+void CommonHost::endingBegins() {
+  if (options_.screenshotFile.empty() || screenshotTaken_) return;
+  screenshotTaken_ = true;
+  const std::string error = writeIndexedPng(captureScreen(platform::pc.vga), options_.screenshotFile);
+  if (!error.empty() && failure_.empty()) failure_ = error;
+}
+
+void CommonHost::finish() { complete(); }
+
+std::string CommonHost::complete() {
+  if (trace_.isOpen()) {
+    const std::string error = trace_.commit();
+    if (!error.empty() && failure_.empty()) failure_ = error;
+  }
+  std::fflush(stderr);
+  return failure_;
+}
+
+int runProgram(const Options& options, CommonHost& host) {
+  if (const std::string error = host.prepare(); !error.empty()) {
+    std::fprintf(stderr, "smear: %s\n", error.c_str());
+    return runtime::kExitHostFailure;
+  }
+  platform::MachineConfig machine = options.machine;
+  machine.handle0 = handleKindFor(options.stdinChoice, 0);
+  machine.handle1 = handleKindFor(options.stdoutChoice, 1);
+  for (char** entry = environ; *entry != nullptr; ++entry) machine.environment.emplace_back(*entry);
+  runtime::resetMachine(machine, &host);
+  int status = runtime::kExitNormal;
+  try {
+    runtime::startProgram();
+  } catch (const runtime::ProgramTermination& end) {
+    status = end.exitStatus;
+  }
+  if (const std::string failure = host.complete(); !failure.empty()) {
+    std::fprintf(stderr, "smear: %s\n", failure.c_str());
+    if (status == runtime::kExitNormal) status = runtime::kExitHostFailure;
+  }
+  return status;
+}
+
+}  // namespace host

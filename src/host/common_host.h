@@ -1,0 +1,46 @@
+#pragma once
+#include <string>
+
+#include "host/key_script.h"
+#include "host/options.h"
+#include "host/output_file.h"
+#include "platform/host.h"
+
+namespace host {
+
+// What every host does alike: the real standard streams, the console copy on stderr, the key
+// script, the frame trace and the screenshot.
+class CommonHost : public platform::Host {
+ public:
+  explicit CommonHost(const Options& options);
+
+  // Open the output files. Empty on success, else a message.
+  std::string prepare();
+
+  int readStandardInput() override;
+  void writeStandardOutput(const std::uint8_t* bytes, std::size_t count) override;
+  void consoleOutput(std::uint8_t byte) override;
+  void frameDrawn(const platform::FrameRecord& record) override;
+  void endingBegins() override;
+  void finish() override;
+
+  // Write out the trace; the first failure of the run (empty when there was none).
+  std::string complete();
+
+ protected:
+  const Options& options_;
+  KeyScript script_;
+  std::uint64_t polls_ = 0;
+
+ private:
+  OutputFile trace_;
+  std::string failure_;
+  bool stdoutBroken_ = false;
+  bool stderrIsTerminal_ = false;
+  bool screenshotTaken_ = false;
+};
+
+// Power the PC on for this host and run the program to its end. Returns the exit status.
+int runProgram(const Options& options, CommonHost& host);
+
+}  // namespace host

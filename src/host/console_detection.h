@@ -1,0 +1,14 @@
+#pragma once
+#include "host/options.h"
+#include "platform/dos.h"
+
+namespace host {
+
+// Whether a real descriptor counts as the console or as a redirected stream. A regular file or
+// a pipe is a stream; a terminal, /dev/null, a socket or a closed descriptor is the console, so
+// a program started from a desktop launcher still reads keys from its window.
+platform::HandleKind detectHandleKind(int fd);
+
+platform::HandleKind handleKindFor(HandleChoice choice, int fd);
+
+}  // namespace host

@@ -1,0 +1,60 @@
+#include "host/key_script.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "platform/key_names.h"
+#include "platform/keyboard_bios.h"
+
+namespace host {
+
+std::variant<std::vector<ScriptedKey>, std::string> parseKeyScript(std::string_view text) {
+  std::vector<ScriptedKey> keys;
+  const auto bad = [](std::string_view entry, std::string_view why) {
+    return std::string("bad key script entry '") + std::string(entry) + "': " + std::string(why) +
+           ". Entries are N:KEY separated by commas, N >= 1 the poll before which KEY is "
+           "typed; KEY is " + platform::acceptedKeyNames() + ".";
+  };
+  if (text.empty()) return bad(text, "the script is empty");
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = text.find(',', start);
+    const std::string_view entry =
+        text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    const std::size_t colon = entry.find(':');
+    if (colon == std::string_view::npos) return bad(entry, "no ':' between N and KEY");
+    const std::string_view number = entry.substr(0, colon);
+    const std::string_view name = entry.substr(colon + 1);
+    std::uint64_t poll = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), poll);
+    if (number.empty() || error != std::errc{} || end != number.data() + number.size() ||
+        poll == 0) {
+      return bad(entry, "N must be a whole number from 1 on");
+    }
+    if (name.empty()) return bad(entry, "the key is missing");
+    const auto code = platform::keyCodeForName(name);
+    if (!code) return bad(entry, "unknown key '" + std::string(name) + "'");
+    keys.push_back(ScriptedKey{poll, *code});
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  std::stable_sort(keys.begin(), keys.end(),
+                   [](const ScriptedKey& a, const ScriptedKey& b) { return a.poll < b.poll; });
+  return keys;
+}
+
+void KeyScript::deliverDue(std::uint64_t poll) {
+  while (next_ < keys_.size() && keys_[next_].poll <= poll) {
+    platform::keyboardBios::typeKey(keys_[next_].code);
+    ++next_;
+  }
+}
+
+bool KeyScript::deliverNext() {
+  if (next_ == keys_.size()) return false;
+  platform::keyboardBios::typeKey(keys_[next_].code);
+  ++next_;
+  return true;
+}
+
+}  // namespace host

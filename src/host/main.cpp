@@ -1,0 +1,28 @@
+#include <csignal>
+#include <cstdio>
+
+#include "host/headless_host.h"
+#include "host/options.h"
+#include "host/window_host.h"
+#include "numeric/arithmetic_environment.h"
+#include "runtime/exit_status.h"
+
+int main(int argc, char** argv) {
+  host::ParseOutcome parsed = host::parseOptions(argc, argv);
+  if (!parsed.options) return parsed.exitStatus;
+  const host::Options& options = *parsed.options;
+
+  if (const std::string problem = numeric::hardwareExtendedProblem(); !problem.empty()) {
+    std::fprintf(stderr, "smear: cannot run here: %s, and the picture needs it exactly.\n",
+                 problem.c_str());
+    return runtime::kExitHostFailure;
+  }
+  // A reader that goes away must not kill the program: writes fail and it goes on.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  if (options.headless) {
+    host::HeadlessHost headless(options);
+    return host::runProgram(options, headless);
+  }
+  return host::runInWindow(options);
+}

@@ -1,0 +1,128 @@
+#include "host/options.h"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+
+#include "runtime/exit_status.h"
+
+namespace host {
+namespace {
+
+// "X.YY": the major version, and the minor as two decimal places (6.22, 2.1 = 2.10).
+std::optional<platform::DosVersion> parseDosVersion(const std::string& text) {
+  const auto dot = text.find('.');
+  const std::string majorText = text.substr(0, dot);
+  const std::string minorText = dot == std::string::npos ? "" : text.substr(dot + 1);
+  if (majorText.empty() || majorText.size() > 2 || minorText.size() > 2) return std::nullopt;
+  if (dot != std::string::npos && minorText.empty()) return std::nullopt;
+  for (char c : majorText + minorText) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  platform::DosVersion v;
+  v.major = std::stoi(majorText);
+  v.minor = minorText.empty() ? 0 : std::stoi(minorText) * (minorText.size() == 1 ? 10 : 1);
+  return v;
+}
+
+HandleChoice handleChoice(const std::string& s) {
+  return s == "console" ? HandleChoice::Console
+         : s == "stream" ? HandleChoice::Stream
+                         : HandleChoice::Auto;
+}
+
+}  // namespace
+
+ParseOutcome parseOptions(int argc, char** argv) {
+  CLI::App app{
+      "smear: paints filled blobs of random colour along a wandering curve on a 640 x 480, "
+      "16-colour screen and drags the picture along it, until a key is pressed (\"?\" shows "
+      "the credit line first).",
+      "smear"};
+  app.get_formatter()->column_width(34);
+  Options o;
+  std::string keys, video = "vga", dosVersion = "6.22", keyboard = "enhanced";
+  std::string stdinChoice = "auto", stdoutChoice = "auto";
+  std::uint32_t dataArea = 65536;
+
+  app.add_flag("--headless", o.headless, "No window: the screen exists only in memory");
+  app.add_option("--keys", keys,
+                 "Scripted key presses N:KEY,... (KEY typed just before the N-th poll of the "
+                 "frame loop)");
+  app.add_option("--trace", o.traceFile, "Write one tab-separated line per frame to FILE")
+      ->type_name("FILE");
+  app.add_option("--screenshot", o.screenshotFile,
+                 "Write the screen as a PNG when the program's ending begins")
+      ->type_name("FILE");
+  app.add_option("--video", video, "The display adapter")
+      ->check(CLI::IsMember({"vga", "ega"}))
+      ->default_str("vga");
+  app.add_option("--dos-version", dosVersion, "The DOS version the program is told (X.YY)")
+      ->default_str("6.22");
+  app.add_option("--data-area", dataArea, "Bytes DOS makes available for the data area")
+      ->check(CLI::Range(0u, 65536u))
+      ->default_str("65536");
+  app.add_option("--keyboard", keyboard, "Whether the keyboard BIOS has the extended functions")
+      ->check(CLI::IsMember({"enhanced", "basic"}))
+      ->default_str("enhanced");
+  app.add_option("--stdin", stdinChoice, "Whether DOS handle 0 is the console or the real stream")
+      ->check(CLI::IsMember({"auto", "console", "stream"}))
+      ->default_str("auto");
+  app.add_option("--stdout", stdoutChoice,
+                 "Whether DOS handle 1 is the console or the real stream")
+      ->check(CLI::IsMember({"auto", "console", "stream"}))
+      ->default_str("auto");
+  app.add_option("--scale", o.scale, "Window: a whole scale factor (default: the largest that fits)")
+      ->check(CLI::Range(1, 16));
+  app.add_flag("--fullscreen", o.fullscreen, "Window: start in fullscreen");
+  app.add_option("--fps", o.framesPerSecond,
+                 "Window: frames per second (0: as fast as this machine draws)")
+      ->check(CLI::Range(0.0, 10000000.0))
+      ->default_str("1000");
+  app.footer(
+      "Exit status: 0 when a key, the end of redirected input or of a key script, or closing "
+      "the window ended the program; the error number (5, 6, 7, 9, 11, 14, 16) after a run-time "
+      "error report; 2 for a bad command line; 3 when the host failed (no display, a file that "
+      "cannot be written); 120 \"Requires DOS 2.10 or later\"; 121 \"Out of memory\" at "
+      "start-up; 122 DOS below 2; 130 and 143 after SIGINT and SIGTERM.");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help();
+    return {std::nullopt, runtime::kExitNormal};
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "smear: " << e.what() << "\nRun 'smear --help' for the options.\n";
+    return {std::nullopt, runtime::kExitBadCommandLine};
+  }
+
+  auto fail = [](const std::string& message) {
+    std::cerr << "smear: " << message << "\nRun 'smear --help' for the options.\n";
+    return ParseOutcome{std::nullopt, runtime::kExitBadCommandLine};
+  };
+  if (!keys.empty() || app.count("--keys") > 0) {
+    auto parsed = parseKeyScript(keys);
+    if (auto* error = std::get_if<std::string>(&parsed)) return fail("--keys: " + *error);
+    o.keys = std::get<std::vector<ScriptedKey>>(parsed);
+  }
+  const auto version = parseDosVersion(dosVersion);
+  if (!version) {
+    return fail("--dos-version: '" + dosVersion +
+                "' is not a version; give X.YY, for example 6.22, 3.3 or 2.05");
+  }
+  if (app.count("--trace") > 0 && o.traceFile.empty()) return fail("--trace: the file name is empty");
+  if (app.count("--screenshot") > 0 && o.screenshotFile.empty()) {
+    return fail("--screenshot: the file name is empty");
+  }
+  o.machine.dosVersion = *version;
+  o.machine.adapter = video == "ega" ? platform::VideoAdapter::Ega : platform::VideoAdapter::Vga;
+  o.machine.dataAreaBytes = dataArea;
+  o.machine.enhancedKeyboard = keyboard == "enhanced";
+  o.stdinChoice = handleChoice(stdinChoice);
+  o.stdoutChoice = handleChoice(stdoutChoice);
+  o.machine.frameRecords = !o.traceFile.empty();
+  return {o, 0};
+}
+
+}  // namespace host

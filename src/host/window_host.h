@@ -1,0 +1,9 @@
+#pragma once
+#include "host/options.h"
+
+namespace host {
+
+// Run the program in a window on the desktop. Returns the exit status.
+int runInWindow(const Options& options);
+
+}  // namespace host

@@ -1,0 +1,20 @@
+#pragma once
+#include <string>
+
+#include "numeric/numeric_state.h"
+
+namespace numeric {
+
+// Whether this machine's long double is the 80-bit extended real, computing with the full
+// 64-bit significand and rounding to nearest with ties to even. Empty when it is; otherwise a
+// sentence that says what is wrong.
+std::string hardwareExtendedProblem();
+
+// Start the numeric services for the whole run: choose the arithmetic and set the environment
+// (full precision, round to nearest).
+void startNumericServices(ArithmeticPath path);
+
+// Put the arithmetic environment back to its start-up state (after an interrupted operation).
+void resetArithmeticEnvironment();
+
+}  // namespace numeric

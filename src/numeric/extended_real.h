@@ -1,0 +1,50 @@
+#pragma once
+#include <concepts>
+#include <cstdint>
+
+#include "numeric/single.h"
+
+namespace numeric {
+
+// The raw 80-bit layout: sign and 15-bit exponent (bias 16383), 64-bit significand with an
+// explicit integer bit.
+struct ExtendedBits {
+  std::uint16_t signExponent = 0;
+  std::uint64_t significand = 0;
+  friend bool operator==(const ExtendedBits&, const ExtendedBits&) = default;
+};
+
+// The 80-bit extended real in which every real operation is evaluated. Two types model it: the
+// coprocessor's (HardwareExtendedReal) and our own software arithmetic
+// (SoftwareExtendedReal); they give the same bits for every operation, so the routine and the
+// trigonometry are written once, for any ExtendedReal.
+//
+// Arithmetic rounds to 64 significant bits, to nearest with ties to even. An invalid
+// operation or an overflow raises run-time error 6, a division by zero error 11; underflow
+// is silent.
+template <class R>
+concept ExtendedReal = requires(R a, R b, Single s, std::int64_t n, ExtendedBits bits) {
+  { R::fromSingle(s) } -> std::same_as<R>;   // exact
+  { R::fromInteger(n) } -> std::same_as<R>;  // rounded when |n| needs more than 64 bits
+  { R::fromBits(bits) } -> std::same_as<R>;
+  { a.bits() } -> std::same_as<ExtendedBits>;
+  { a + b } -> std::same_as<R>;
+  { a - b } -> std::same_as<R>;
+  { a * b } -> std::same_as<R>;
+  { a / b } -> std::same_as<R>;
+  { -a } -> std::same_as<R>;
+  { a < b } -> std::same_as<bool>;
+  { a <= b } -> std::same_as<bool>;
+  { a == b } -> std::same_as<bool>;
+  { absoluteValue(a) } -> std::same_as<R>;   // clears the sign, exact, raises nothing
+  { squareRoot(a) } -> std::same_as<R>;
+  { toSingle(a) } -> std::same_as<Single>;   // nearest, ties to even; too large: error 6
+  { roundToInt64(a) } -> std::same_as<std::int64_t>;     // nearest, ties to even; |a| < 2^62
+  { truncateToInt64(a) } -> std::same_as<std::int64_t>;  // towards zero; |a| < 2^62
+  { isNaN(a) } -> std::same_as<bool>;
+  { isInfinite(a) } -> std::same_as<bool>;
+  { isZeroOrDenormal(a) } -> std::same_as<bool>;
+  { signBit(a) } -> std::same_as<bool>;
+};
+
+}  // namespace numeric

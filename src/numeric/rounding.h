@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+
+#include "numeric/extended_real.h"
+#include "runtime/run_time_errors.h"
+
+namespace numeric {
+
+// The nearest integer, ties to even, as a signed 16-bit value. A value that rounds outside
+// -32768 ... 32767, or a NaN, raises error 6.
+template <ExtendedReal R>
+std::int16_t roundToInteger(R value) {
+  const R half = R::fromBits(ExtendedBits{0x3FFE, 0x8000000000000000ULL});
+  const R lowest = R::fromInteger(-32768) - half;  // -32768.5 still rounds to -32768
+  const R limit = R::fromInteger(32767) + half;    // 32767.5 rounds to 32768
+  if (isNaN(value) || value < lowest || limit <= value) {
+    runtime::raiseRunTimeError(runtime::kOverflow);
+  }
+  return static_cast<std::int16_t>(roundToInt64(value));
+}
+
+// A Single rounded to the nearest integer, ties to even, as a signed 32-bit integer; a NaN, an
+// infinity or a value that does not fit raises error 6. Used where a Single is converted
+// through a 32-bit intermediate: point coordinates and circle radii.
+std::int32_t roundSingleToInt32(Single value);
+
+}  // namespace numeric

@@ -1,0 +1,146 @@
+#pragma once
+#include <cstdint>
+
+#include "numeric/extended_real.h"
+#include "runtime/run_time_errors.h"
+
+namespace numeric {
+
+// sine and cosine in extended precision, written once for both arithmetics so that they give
+// the same bits. The argument is reduced by multiples of pi/2 (pi/2 held in three pieces, so the
+// remainder is exact to far below the last bit for every argument up to 2^31) and the remainder
+// r = hi + lo (|r| <= pi/4) goes into Taylor polynomials whose first terms are summed with
+// their rounding errors carried along, which keeps the result within one unit in the last
+// place of the exact value and almost always correctly rounded.
+namespace trigonometry {
+
+template <ExtendedReal R>
+R constant(std::uint16_t signExponent, std::uint64_t significand) {
+  return R::fromBits(ExtendedBits{signExponent, significand});
+}
+
+template <ExtendedReal R>
+struct Reduced {
+  int quadrant;  // 0 to 3: how many quarter turns were taken off
+  R hi, lo;      // the remainder, |hi + lo| <= about pi/4
+};
+
+// Exact sum: s + e == a + b.
+template <ExtendedReal R>
+inline void twoSum(R a, R b, R& s, R& e) {
+  s = a + b;
+  const R bb = s - a;
+  e = (a - (s - bb)) + (b - bb);
+}
+
+template <ExtendedReal R>
+Reduced<R> reduce(R x) {
+  const R twoOverPi = constant<R>(0x3FFE, 0xA2F9836E4E44152AULL);
+  if (x <= constant<R>(0x3FFE, 0xC90FDAA22168C235ULL)) return {0, x, R::fromInteger(0)};
+  // pi/2 = c1 + c2 + c3: c1 and c2 have 32 significant bits, so q * c1 and q * c2 are exact
+  // for every q below 2^32.
+  const R c1 = constant<R>(0x3FFF, 0xC90FDAA200000000ULL);
+  const R c2 = constant<R>(0x3FDD, 0x85A308D300000000ULL);
+  const R c3 = constant<R>(0x3FBA, 0x98CC51701B839A25ULL);
+  const std::int64_t q = roundToInt64(x * twoOverPi);
+  const R qr = R::fromInteger(q);
+  const R t = x - qr * c1;  // exact: x and q * c1 lie within a factor of two
+  R hi, lo;
+  twoSum(t, -(qr * c2), hi, lo);
+  lo = lo - qr * c3;
+  R s, e;
+  twoSum(hi, lo, s, e);
+  return {static_cast<int>(q & 3), s, e};
+}
+
+// Dekker's exact square: h + l == a * a.
+template <ExtendedReal R>
+inline void exactSquare(R a, R& h, R& l) {
+  const R split = constant<R>(0x401F, 0x8000000100000000ULL);  // 2^32 + 1
+  const R c = split * a;
+  const R a1 = c - (c - a);
+  const R a2 = a - a1;
+  h = a * a;
+  l = ((a1 * a1 - h) + (a1 * a2 + a1 * a2)) + a2 * a2;
+}
+
+template <ExtendedReal R>
+R sinePolynomial(R hi, R lo) {
+  const R z = hi * hi;
+  R p = constant<R>(0x3FBD, 0xB8DC77B6E7AB8C5FULL);      // 1/21!
+  p = p * z + constant<R>(0xBFC6, 0x97A4DA340A0AB926ULL);  // -1/19!
+  p = p * z + constant<R>(0x3FCE, 0xCA963B81856A5359ULL);  // 1/17!
+  p = p * z + constant<R>(0xBFD6, 0xD73F9F399DC0F88FULL);  // -1/15!
+  p = p * z + constant<R>(0x3FDE, 0xB092309D43684BE5ULL);  // 1/13!
+  p = p * z + constant<R>(0xBFE5, 0xD7322B3FAA271C7FULL);  // -1/11!
+  p = p * z + constant<R>(0x3FEC, 0xB8EF1D2AB6399C7DULL);  // 1/9!
+  p = p * z + constant<R>(0xBFF2, 0xD00D00D00D00D00DULL);  // -1/7!
+  p = p * z + constant<R>(0x3FF8, 0x8888888888888889ULL);  // 1/5!
+  p = p * z + constant<R>(0xBFFC, 0xAAAAAAAAAAAAAAABULL);  // -1/3!
+  const R half = constant<R>(0x3FFE, 0x8000000000000000ULL);
+  // sin(hi + lo) = hi + hi^3 p(hi^2) + lo (1 - hi^2 / 2) to far below the last bit.
+  const R tail = (hi * z) * p + (lo - (lo * z) * half);
+  return hi + tail;
+}
+
+template <ExtendedReal R>
+R cosinePolynomial(R hi, R lo) {
+  R zh, zl;
+  exactSquare(hi, zh, zl);
+  const R z = zh;
+  R p = constant<R>(0x3FC1, 0xF2A15D201011283DULL);      // 1/20!
+  p = p * z + constant<R>(0xBFCA, 0xB413C31DCBECBBDEULL);  // -1/18!
+  p = p * z + constant<R>(0x3FD2, 0xD73F9F399DC0F88FULL);  // 1/16!
+  p = p * z + constant<R>(0xBFDA, 0xC9CBA54603E4E906ULL);  // -1/14!
+  p = p * z + constant<R>(0x3FE2, 0x8F76C77FC6C4BDAAULL);  // 1/12!
+  p = p * z + constant<R>(0xBFE9, 0x93F27DBBC4FAE397ULL);  // -1/10!
+  p = p * z + constant<R>(0x3FEF, 0xD00D00D00D00D00DULL);  // 1/8!
+  p = p * z + constant<R>(0xBFF5, 0xB60B60B60B60B60BULL);  // -1/6!
+  p = p * z + constant<R>(0x3FFA, 0xAAAAAAAAAAAAAAABULL);  // 1/4!
+  const R half = constant<R>(0x3FFE, 0x8000000000000000ULL);
+  const R one = R::fromInteger(1);
+  // cos(hi + lo) = 1 - (zh + zl) / 2 + z^2 p(z) - lo hi. w = zh / 2 is exact; the error of
+  // 1 - w is recovered exactly and added back with the small terms.
+  const R w = zh * half;
+  const R head = one - w;
+  const R headError = (one - head) - w;
+  const R small = ((z * z) * p - zl * half) - lo * hi;
+  return head + (headError + small);
+}
+
+// The shared front of sine and cosine: special arguments, the range rule and the reduction.
+// Returns false when the result is the special one already stored in `special`.
+template <ExtendedReal R>
+R evaluate(R x, bool cosineWanted) {
+  if (isNaN(x) || isInfinite(x)) runtime::raiseRunTimeError(runtime::kIllegalFunctionCall);
+  if (isZeroOrDenormal(x)) return cosineWanted ? R::fromInteger(1) : x;
+  const bool negative = signBit(x);
+  const R magnitude = absoluteValue(x);
+  if (R::fromInteger(std::int64_t{1} << 31) < magnitude) {
+    runtime::raiseRunTimeError(runtime::kIllegalFunctionCall);
+  }
+  const Reduced<R> r = reduce(magnitude);
+  // cos(x) = sin(x + pi/2): one more quarter turn.
+  const int quadrant = (r.quadrant + (cosineWanted ? 1 : 0)) & 3;
+  R value = (quadrant & 1) ? cosinePolynomial(r.hi, r.lo) : sinePolynomial(r.hi, r.lo);
+  if (quadrant & 2) value = -value;
+  if (negative && !cosineWanted) value = -value;
+  return value;
+}
+
+}  // namespace trigonometry
+
+// sine of an argument in radians. Zero and denormals give the argument itself; a NaN, an
+// infinity or a magnitude above 2^31 raises error 5.
+template <ExtendedReal R>
+R sine(R x) {
+  return trigonometry::evaluate(x, false);
+}
+
+// cosine of an argument in radians; zero and denormals give 1, the errors are those of sine.
+template <ExtendedReal R>
+R cosine(R x) {
+  return trigonometry::evaluate(x, true);
+}
+
+}  // namespace numeric

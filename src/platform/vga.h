@@ -1,0 +1,47 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+namespace platform {
+
+// A palette entry of the VGA's colour table: 6-bit red, green and blue (0 to 63).
+struct Rgb6 {
+  std::uint8_t red = 0, green = 0, blue = 0;
+  friend bool operator==(const Rgb6&, const Rgb6&) = default;
+};
+
+// The display adapter's memory and registers, as far as the program can see them.
+struct Vga {
+  // Mode 12h: four bit planes, 80 bytes per row, 480 rows; the leftmost pixel of a byte is its
+  // bit 7. The guard bytes after the picture let word-wide access at the end of the last row
+  // stay inside the array; they are never shown.
+  static constexpr int kBytesPerPlaneRow = 80;
+  static constexpr int kGraphicsRows = 480;
+  static constexpr int kPlaneBytes = kBytesPerPlaneRow * kGraphicsRows;
+  static constexpr int kPlaneGuardBytes = 16;
+  std::array<std::array<std::uint8_t, kPlaneBytes + kPlaneGuardBytes>, 4> planes{};
+
+  // Text mode 03h: 80 x 25 cells, each a character byte and an attribute byte.
+  static constexpr int kTextColumns = 80;
+  static constexpr int kTextRows = 25;
+  struct TextCell {
+    std::uint8_t character = ' ';
+    std::uint8_t attribute = 0x07;
+  };
+  std::array<TextCell, kTextColumns * kTextRows> textCells{};
+
+  std::array<Rgb6, 16> palette{};          // the DAC entries the attributes show
+  std::array<std::uint8_t, 16> attributeMap{};  // attribute controller: attribute -> entry
+  std::uint8_t border = 0;
+
+  std::uint8_t biosMode = 0x03;  // the video mode the BIOS last set
+  std::uint8_t textRows = 25;    // rows of the current mode's text grid
+  std::uint8_t cursorRow = 0, cursorColumn = 0;  // page 0, 0-based
+  bool cursorVisible = true;
+  std::uint8_t activePage = 0;
+};
+
+// The 16 colours of the standard palette, in 6-bit steps.
+extern const std::array<Rgb6, 16> kStandardPalette;
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+#include "runtime/machine_reset.h"
+
+#include "display/raster_surface.h"
+#include "display/screen_mode.h"
+#include "drawing/circle.h"
+#include "numeric/numeric_state.h"
+#include "numeric/string_storage_state.h"
+#include "runtime/runtime_state.h"
+#include "smear/smear_program.h"
+
+namespace runtime {
+
+void resetMachine(const platform::MachineConfig& config, platform::Host* host) {
+  platform::powerOn(config, host);
+  numeric::state = numeric::NumericState{};
+  numeric::stringStorage = numeric::StringStorageState{};
+  display::state = display::DisplayState{};
+  display::useStartupTextScreen();
+  drawing::state = drawing::DrawingState{};
+  runtime::state = runtime::RuntimeState{};
+  smear::clearVariables();
+}
+
+}  // namespace runtime

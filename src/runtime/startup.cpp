@@ -1,0 +1,190 @@
+#include "runtime/startup.h"
+
+#include <algorithm>
+#include <string>
+
+#include "display/screen_mode.h"
+#include "display/raster_surface.h"
+#include "numeric/arithmetic_environment.h"
+#include "numeric/string_value.h"
+#include "platform/interrupts.h"
+#include "platform/pc.h"
+#include "runtime/exit_status.h"
+#include "runtime/program_termination.h"
+#include "runtime/runtime_state.h"
+#include "smear/smear_program.h"
+
+namespace runtime {
+namespace {
+
+namespace dos = platform::dos;
+namespace videoBios = platform::videoBios;
+using platform::pc;
+
+constexpr std::string_view kHitAnyKey = "Hit any key to return to system";
+
+void onDivideError() {
+  try {
+    raiseRunTimeError(kDivisionByZero);
+  } catch (const ProgramTermination& end) {
+    // A fault cannot be unwound through: the ending has run, so leave from here.
+    pc.host->finish();
+    std::_Exit(end.exitStatus);
+  }
+}
+
+// A start-up failure: its text alone between line ends, then the ending's last steps.
+[[noreturn]] void startupFailure(std::uint16_t code) {
+  state.endCode = code;
+  dos::consoleOutput("\r\n");
+  dos::consoleOutput(messageFor(code));
+  dos::consoleOutput("\r\n");
+  runEnding();
+}
+
+void echoNo87(const std::string& value) {
+  const auto first = value.find_first_not_of(' ');
+  if (first == std::string::npos) return;
+  dos::consoleOutput(std::string_view(value).substr(first));
+  dos::consoleOutput("\r\n");
+}
+
+void keyPrompt() {
+  dos::consoleOutput("\r\n");
+  dos::consoleOutput(kHitAnyKey);
+  // A short pause, as long as the processor takes to count down.
+  for (int countdown = 200 * 1000; countdown > 0; --countdown) asm volatile("");
+  dos::flushAndWaitForKey();
+  dos::consoleOutput("\r\n");
+}
+
+void restoreDisplay() {
+  const auto& recorded = state.recorded;
+  const bool equipmentChanged = pc.equipmentWord != recorded.equipmentWord;
+  pc.equipmentWord = recorded.equipmentWord;
+  const display::DisplayState& shown = display::state;
+  if (shown.mode->biosMode != recorded.videoMode || shown.textRows != recorded.textRows ||
+      !shown.colorSwitch || equipmentChanged) {
+    videoBios::setVideoMode(recorded.videoMode);
+    display::useStartupTextScreen();
+    display::state.textCursor = display::TextCursor{1, 1};
+  } else {
+    // The text screen was kept: what DOS wrote on it (a report) stays, and its prompt follows.
+    display::state.textCursor = display::TextCursor{
+        static_cast<std::uint8_t>(pc.vga.cursorRow + 1),
+        static_cast<std::uint8_t>(pc.vga.cursorColumn + 1)};
+  }
+  videoBios::setCursorPosition(static_cast<std::uint8_t>(display::state.textCursor.row - 1),
+                               static_cast<std::uint8_t>(display::state.textCursor.column - 1));
+  videoBios::setCursorVisible(true);
+}
+
+}  // namespace
+
+int exitStatusFor(std::uint16_t endCode) {
+  if (state.signalStatus != 0) return state.signalStatus;
+  if (endCode == 0) return kExitNormal;
+  if (endCode == kRequiresDos210) return kExitRequiresDos210;
+  if (endCode == kStartupOutOfMemory) return kExitStartupOutOfMemory;
+  return endCode & 0xFF;
+}
+
+void startProgram() {
+  state.signalStatus = 0;
+  // 1. DOS below 2: back at once, writing nothing.
+  const platform::DosVersion version = dos::version();
+  if (version.major < 2) throw ProgramTermination{kExitDosBelow2};
+
+  // 2. The data area: what DOS makes available, at most 64 KB.
+  const std::uint32_t dataArea = std::min(dos::availableDataArea(), kLargestDataArea);
+
+  // 3. The program's variables.
+  smear::clearVariables();
+
+  // 4. The numeric services; NO87 chooses the software arithmetic and is echoed.
+  const auto no87 = dos::environmentValue("NO87");
+  numeric::startNumericServices(no87 ? numeric::ArithmeticPath::Software
+                                     : numeric::ArithmeticPath::Hardware);
+  if (no87) echoNo87(*no87);
+
+  // 5.
+  if (version.major == 2 && version.minor < 10) startupFailure(kRequiresDos210);
+
+  // 6. The divide-error vector.
+  platform::interrupts::installDivideErrorHandler(onDivideError);
+  platform::interrupts::installTerminationRequests();
+  state.started = true;
+
+  // 7. The machine and its keyboard.
+  state.enhancedKeyboard =
+      pc.machineModel != 0xFD && pc.machineModel != 0xFF && (pc.keyboardFlags96 & 0x10) != 0;
+  state.recorded.equipmentWord = pc.equipmentWord;
+
+  // 8. The display state; the TextCursor starts where DOS left its cursor.
+  state.recorded.videoMode = videoBios::currentVideoMode();
+  state.recorded.textRows = pc.vga.textRows;
+  state.recorded.cursorRow = pc.vga.cursorRow;
+  state.recorded.cursorColumn = pc.vga.cursorColumn;
+  display::useStartupTextScreen();
+  display::state.textCursor = display::TextCursor{static_cast<std::uint8_t>(pc.vga.cursorRow + 1),
+                                                  static_cast<std::uint8_t>(pc.vga.cursorColumn + 1)};
+
+  // 9. Room for the static data and the stack.
+  if (dataArea < kStaticDataAndStackBytes) startupFailure(kStartupOutOfMemory);
+
+  // 10. The console flags; DOS's break checking off.
+  state.stdinIsConsole = dos::handleIsConsole(0);
+  state.stdoutIsConsole = dos::handleIsConsole(1);
+  state.recorded.breakChecking = dos::breakChecking();
+  dos::setBreakChecking(false);
+
+  // 11. The string storage in the rest of the data area.
+  if (!numeric::setUpStringStorage(dataArea - kStaticDataAndStackBytes)) {
+    setCallAddress(CodeAddress{});
+    raiseRunTimeError(kOutOfMemory);
+  }
+
+  // 12.
+  smear::runSmear();
+}
+
+void endProgram() {
+  state.endCode = 0;
+  runEnding();
+}
+
+void endAtEndOfInput() { runEnding(); }
+
+void endOnSignal(int signal) {
+  state.signalStatus = kExitInterrupted + signal;
+  state.endCode = 0;
+  runEnding();
+}
+
+void runEnding() {
+  state.ending = true;
+  const std::uint16_t code = state.endCode;
+  const bool startupFailed = code >= kRequiresDos210;
+  if (!startupFailed && code != 0 && state.stdinIsConsole && state.stdoutIsConsole &&
+      state.signalStatus == 0) {
+    keyPrompt();
+  }
+  pc.host->endingBegins();
+  if (!startupFailed && display::state.used) restoreDisplay();
+  finishEnding();
+}
+
+void finishEnding() {
+  platform::interrupts::restoreDivideErrorHandler();
+  platform::interrupts::restoreTerminationRequests();
+  if (state.started) dos::setBreakChecking(state.recorded.breakChecking);
+  throw ProgramTermination{exitStatusFor(state.endCode)};
+}
+
+void serviceInterrupts() {
+  if (const int signal = platform::interrupts::pendingTerminationSignal()) {
+    if (!state.ending) endOnSignal(signal);
+  }
+}
+
+}  // namespace runtime

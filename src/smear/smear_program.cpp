@@ -1,0 +1,225 @@
+#include "smear/smear_program.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "display/point_handover.h"
+#include "display/screen_mode.h"
+#include "display/text_output.h"
+#include "drawing/block_transfer.h"
+#include "drawing/circle.h"
+#include "drawing/paint.h"
+#include "numeric/hardware_extended_real.h"
+#include "numeric/numeric_state.h"
+#include "numeric/random.h"
+#include "numeric/rounding.h"
+#include "numeric/trigonometry.h"
+#include "platform/pc.h"
+#include "runtime/keyboard_input.h"
+#include "runtime/run_time_errors.h"
+#include "runtime/startup.h"
+
+namespace smear {
+namespace {
+
+using numeric::ExtendedReal;
+using numeric::nextRandom;
+using numeric::toSingle;
+
+// The module's code segment and the offsets just after each call in it, which a run-time
+// error report names.
+constexpr std::uint16_t kCodeSegment = 0x1000;
+enum CallSite : std::uint16_t {
+  kSetScreenMode = 0x0019,
+  kNextRandom = 0x0031,
+  kCosine = 0x0058,
+  kSine = 0x00A4,
+  kSetFirstPoint = 0x0127,
+  kDrawCircle = 0x0160,
+  kRoundToInteger = 0x0155,
+  kPaintRegion = 0x0194,
+  kSetSecondPoint = 0x0236,
+  kGetBlock = 0x0246,
+  kPutBlock = 0x0264,
+  kPollKey = 0x026F,
+  kAssignString = 0x027A,
+  kSetColor = 0x02A1,
+  kPrintLine = 0x02AE,
+  kReadKeys = 0x02C0,
+  kEndProgram = 0x02D1,
+};
+
+inline void at(CallSite site) { runtime::setCallAddress({kCodeSegment, site}); }
+
+// The literals.
+const numeric::StringValue kEmpty = numeric::literalString("");
+const numeric::StringValue kQuestionMark = numeric::literalString("?");
+const numeric::StringValue kCredit = numeric::literalString("Sia programa parase Kantrupas");
+
+drawing::BlockArray smearBlockArray() {
+  return drawing::BlockArray{std::span<std::uint8_t>(state.smearBlock), 4, 0};
+}
+
+template <ExtendedReal R>
+R widen(Single s) {
+  return R::fromSingle(s);
+}
+
+// Steps 2 to 13 of one frame. Every expression is evaluated in extended precision and rounded
+// to Single only where a value is stored or passed as a Single.
+template <ExtendedReal R>
+void frame() {
+  SmearState& s = state;
+  const R c0_1 = widen<R>(0.1f);
+  const R c200 = widen<R>(200.0f);
+  const R c15 = widen<R>(15.0f);
+  const R c10 = widen<R>(10.0f);
+  const R c1 = widen<R>(1.0f);
+  const R c50 = widen<R>(50.0f);
+
+  // 2. The phases, each with its own draw.
+  at(kNextRandom);
+  for (Single& phase : s.phase) phase = toSingle(widen<R>(nextRandom()) * c0_1 + widen<R>(phase));
+
+  // 3, 4. The swing amplitudes.
+  at(kCosine);
+  s.ampY = toSingle(absoluteValue(numeric::cosine(widen<R>(s.phase[0])) * c200));
+  s.ampX = toSingle(absoluteValue(numeric::cosine(widen<R>(s.phase[1])) * c200));
+
+  // 5, 6. The blob centre.
+  at(kSine);
+  const R sinePhase3 = numeric::sine(widen<R>(s.phase[3]));
+  at(kCosine);
+  const R cosinePhase2 = numeric::cosine(widen<R>(s.phase[2]));
+  s.blobX = toSingle(sinePhase3 * widen<R>(s.ampX) + c200);
+  s.blobY = toSingle(cosinePhase2 * widen<R>(s.ampY) + c200);
+
+  // 7. The colour.
+  at(kNextRandom);
+  s.blobColor = toSingle(widen<R>(nextRandom()) * c15);
+
+  // 8. The outline.
+  at(kSetFirstPoint);
+  display::setFirstPoint(s.blobX, s.blobY);
+  at(kNextRandom);
+  s.radius = toSingle(widen<R>(nextRandom()) * c10 + c1);
+  at(kRoundToInteger);
+  const std::int16_t color = numeric::roundToInteger(widen<R>(s.blobColor));
+  at(kDrawCircle);
+  drawing::drawCircle(s.radius, color);
+
+  // 9. The fill.
+  at(kSetFirstPoint);
+  display::setFirstPoint(s.blobX, s.blobY);
+  at(kRoundToInteger);
+  const std::int16_t paintColor = numeric::roundToInteger(widen<R>(s.blobColor));
+  at(kPaintRegion);
+  drawing::paintRegion(paintColor, -1);
+
+  // 10, 11. The block's corners: the formulas of steps 5 and 6 again on the same operands, and
+  // the point 0.1 further on, whose phase sums reach sine and cosine unrounded.
+  s.sourceX = toSingle(sinePhase3 * widen<R>(s.ampX) + c200);
+  s.sourceY = toSingle(cosinePhase2 * widen<R>(s.ampY) + c200);
+  at(kSine);
+  const R sineAhead = numeric::sine(widen<R>(s.phase[3]) + c0_1);
+  at(kCosine);
+  const R cosineAhead = numeric::cosine(widen<R>(s.phase[2]) + c0_1);
+  s.targetX = toSingle(sineAhead * widen<R>(s.ampX) + c200);
+  s.targetY = toSingle(cosineAhead * widen<R>(s.ampY) + c200);
+
+  // 12. Capture the block.
+  at(kSetFirstPoint);
+  display::setFirstPoint(s.sourceX, s.sourceY);
+  at(kSetSecondPoint);
+  display::setSecondPoint(toSingle(widen<R>(s.sourceX) + c50),
+                          toSingle(widen<R>(s.sourceY) + c50));
+  at(kGetBlock);
+  drawing::getBlock(smearBlockArray());
+
+  // 13. Draw it further on.
+  at(kSetFirstPoint);
+  display::setFirstPoint(s.targetX, s.targetY);
+  at(kPutBlock);
+  drawing::putBlock(smearBlockArray(), drawing::PutAction::Copy);
+  ++s.frames;
+}
+
+// The frame's record for the diagnostic port.
+void reportFrame(std::int16_t color) {
+  const SmearState& s = state;
+  platform::FrameRecord r;
+  r.frame = s.frames;
+  for (int i = 0; i < 4; ++i) r.phase[i] = s.phase[i];
+  r.ampY = s.ampY;
+  r.ampX = s.ampX;
+  r.blobX = s.blobX;
+  r.blobY = s.blobY;
+  r.blobColor = s.blobColor;
+  r.radius = s.radius;
+  r.targetX = s.targetX;
+  r.targetY = s.targetY;
+  r.color = color;
+  r.r = numeric::roundSingleToInt32(s.radius);
+  const int x1 = display::pixelCoordinate(s.sourceX);
+  const int y1 = display::pixelCoordinate(s.sourceY);
+  const int x2 = display::pixelCoordinate(s.sourceX + 50.0f);
+  const int y2 = display::pixelCoordinate(s.sourceY + 50.0f);
+  r.blockLeft = std::min(x1, x2);
+  r.blockTop = std::min(y1, y2);
+  r.blockWidth = std::abs(x2 - x1) + 1;
+  r.blockHeight = std::abs(y2 - y1) + 1;
+  r.drawX = display::pixelCoordinate(s.targetX);
+  r.drawY = display::pixelCoordinate(s.targetY);
+  platform::pc.host->frameDrawn(r);
+}
+
+template <ExtendedReal R>
+[[noreturn]] void run() {
+  // 1.
+  at(kSetScreenMode);
+  display::setScreenMode(display::ArgumentList{12});
+  const bool reporting = platform::pc.config.frameRecords;
+  do {
+    frame<R>();
+    if (reporting) reportFrame(numeric::roundToInteger(widen<R>(state.blobColor)));
+    // 14, 15.
+    at(kPollKey);
+    numeric::StringValue key = runtime::pollKey();
+    at(kAssignString);
+    numeric::assignString(state.keyText, key);
+  } while (numeric::compareStrings(state.keyText.value(), kEmpty) == numeric::StringOrdering::Equal);
+
+  // 16. The credit line.
+  if (numeric::compareStrings(state.keyText.value(), kQuestionMark) ==
+      numeric::StringOrdering::Equal) {
+    at(kSetColor);
+    display::setColor(display::ArgumentList{4});
+    at(kPrintLine);
+    display::printLine(kCredit);
+    at(kReadKeys);
+    numeric::StringValue answer = runtime::readKeys(1, 0x7FFF);
+    at(kAssignString);
+    numeric::assignString(state.answerText, answer);
+  }
+  // 17.
+  at(kEndProgram);
+  runtime::endProgram();
+}
+
+}  // namespace
+
+SmearState state;
+
+void clearVariables() { state = SmearState{}; }
+
+void drawFrame() {
+  frame<numeric::HardwareExtendedReal>();
+}
+
+void runSmear() {
+  // The software arithmetic stands in once it exists; until then both choices compute on the
+  // coprocessor.
+  run<numeric::HardwareExtendedReal>();
+}
+
+}  // namespace smear

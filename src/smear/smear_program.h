@@ -1,0 +1,36 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "numeric/single.h"
+#include "numeric/string_value.h"
+
+namespace smear {
+
+using numeric::Single;
+
+// The routine's static variables: they exist from start-up to the end of the program.
+struct SmearState {
+  std::array<Single, 4> phase{};
+  Single ampY = 0, ampX = 0;
+  Single blobX = 0, blobY = 0, blobColor = 0;
+  Single sourceX = 0, sourceY = 0, targetX = 0, targetY = 0;
+  Single radius = 0;
+  numeric::StringVariable keyText, answerText;
+  std::array<std::uint8_t, 5001 * 4> smearBlock{};  // 5001 four-byte elements
+  std::uint64_t frames = 0;  // frames drawn, for the diagnostic port
+};
+
+extern SmearState state;
+
+// Every real 0, every string empty, every byte of smearBlock 0.
+void clearVariables();
+
+// The program: switch to screen mode 12 and run the frame loop until a key is pressed; "?"
+// shows the credit line and waits for one more key. Ends the program; never returns.
+[[noreturn]] void runSmear();
+
+// One frame, steps 2 to 13, for tests and benchmarks (the screen must be in mode 12).
+void drawFrame();
+
+}  // namespace smear

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "display/point_handover.h"
+#include "numeric/single.h"
+#include "runtime/startup.h"
+#include "smear/smear_program.h"
+#include "test_machine.h"
+
+namespace {
+
+using testing_support::exitStatusOf;
+using testing_support::RecordingHost;
+
+// Run the program until the key typed before the poll `frames` ends it; give the records.
+std::vector<platform::FrameRecord> runFrames(RecordingHost& host, std::uint64_t frames) {
+  platform::MachineConfig config;
+  config.frameRecords = true;
+  testing_support::powerOn(host, config);
+  host.pollKeys = {{frames, 0x011B}};
+  EXPECT_EQ(exitStatusOf([] { runtime::startProgram(); }), 0);
+  return host.frames;
+}
+
+TEST(SmearProgram, TheFirstTwoFrames) {
+  RecordingHost host;
+  const auto frames = runFrames(host, 2);
+  ASSERT_EQ(frames.size(), 2u);
+  const platform::FrameRecord& f = frames[0];
+  EXPECT_FLOAT_EQ(f.phase[0], 0.070554756f);
+  EXPECT_FLOAT_EQ(f.phase[1], 0.053342402f);
+  EXPECT_FLOAT_EQ(f.phase[2], 0.057951864f);
+  EXPECT_FLOAT_EQ(f.phase[3], 0.028956247f);
+  EXPECT_FLOAT_EQ(f.ampY, 199.50241f);
+  EXPECT_FLOAT_EQ(f.ampX, 199.71553f);
+  EXPECT_FLOAT_EQ(f.blobX, 205.78221f);
+  EXPECT_FLOAT_EQ(f.blobY, 399.1675f);
+  EXPECT_FLOAT_EQ(f.blobColor, 4.52922f);
+  EXPECT_EQ(f.color, 5);
+  EXPECT_FLOAT_EQ(f.radius, 8.747401f);
+  EXPECT_EQ(f.r, 9);
+  EXPECT_EQ(f.blockLeft, 206);
+  EXPECT_EQ(f.blockTop, 399);
+  EXPECT_EQ(f.blockWidth, 51);
+  EXPECT_EQ(f.blockHeight, 51);
+  EXPECT_FLOAT_EQ(f.targetX, 225.68324f);
+  EXPECT_FLOAT_EQ(f.targetY, 397.01892f);
+  EXPECT_EQ(f.drawX, 226);
+  EXPECT_EQ(f.drawY, 397);
+
+  const platform::FrameRecord& g = frames[1];
+  EXPECT_FLOAT_EQ(g.blobX, 219.7721f);
+  EXPECT_FLOAT_EQ(g.blobY, 397.54736f);
+  EXPECT_EQ(g.blockLeft, 220);
+  EXPECT_EQ(g.blockTop, 398);
+  EXPECT_FLOAT_EQ(g.blobColor, 0.68029135f);
+  EXPECT_EQ(g.color, 1);
+  EXPECT_FLOAT_EQ(g.radius, 5.140327f);
+  EXPECT_FLOAT_EQ(g.targetX, 239.37439f);
+  EXPECT_FLOAT_EQ(g.targetY, 393.79324f);
+  EXPECT_EQ(g.drawX, 239);
+  EXPECT_EQ(g.drawY, 394);
+}
+
+// Every frame of a long run keeps the value ranges the drawing relies on, and the captured block
+// is 51 pixels square except where a corner's Single sum lands exactly on a half.
+TEST(SmearProgram, ALongRunStaysInItsRanges) {
+  RecordingHost host;
+  const auto frames = runFrames(host, 300000);
+  ASSERT_EQ(frames.size(), 300000u);
+  float previous[4] = {0, 0, 0, 0};
+  int odd = 0;
+  for (const platform::FrameRecord& f : frames) {
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_GE(f.phase[i], previous[i]);
+      previous[i] = f.phase[i];
+    }
+    ASSERT_TRUE(f.ampX >= 0 && f.ampX <= 200 && f.ampY >= 0 && f.ampY <= 200);
+    ASSERT_TRUE(f.blobX >= 0 && f.blobX <= 400 && f.blobY >= 0 && f.blobY <= 400);
+    ASSERT_TRUE(f.targetX >= 0 && f.targetX <= 400 && f.targetY >= 0 && f.targetY <= 400);
+    ASSERT_TRUE(f.radius >= 1 && f.radius < 11);
+    ASSERT_TRUE(f.blobColor >= 0 && f.blobColor < 15);
+    ASSERT_TRUE(f.color >= 0 && f.color <= 15);
+    ASSERT_EQ(f.blockLeft, display::pixelCoordinate(f.blobX));
+    ASSERT_EQ(f.blockTop, display::pixelCoordinate(f.blobY));
+    for (auto [near, size] : {std::pair{f.blobX, f.blockWidth}, std::pair{f.blobY, f.blockHeight}}) {
+      const float far = near + 50.0f;
+      const bool farOnHalf = far - std::floor(far) == 0.5f;
+      const bool nearOnHalf = near - std::floor(near) == 0.5f;
+      if (size != 51) {
+        ++odd;
+        ASSERT_TRUE(farOnHalf && !nearOnHalf) << near;
+        ASSERT_TRUE(size == 50 || size == 52);
+      } else if (farOnHalf && !nearOnHalf) {
+        // A tie that rounds both ways alike keeps 51.
+        ASSERT_EQ(display::pixelCoordinate(far) - display::pixelCoordinate(near), 50);
+      }
+    }
+  }
+  std::printf("%d block sides of 50 or 52 pixels in %zu frames\n", odd, frames.size());
+}
+
+TEST(SmearProgram, SourceEqualsTheBlobCentreBitForBit) {
+  RecordingHost host;
+  platform::MachineConfig config;
+  testing_support::powerOn(host, config);
+  host.onPoll = [] {
+    ASSERT_EQ(numeric::bitsOf(smear::state.sourceX), numeric::bitsOf(smear::state.blobX));
+    ASSERT_EQ(numeric::bitsOf(smear::state.sourceY), numeric::bitsOf(smear::state.blobY));
+  };
+  host.pollKeys = {{20000, 0x011B}};
+  EXPECT_EQ(exitStatusOf([] { runtime::startProgram(); }), 0);
+  EXPECT_EQ(smear::state.frames, 20000u);
+}
+
+}  // namespace

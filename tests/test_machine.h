@@ -1,0 +1,73 @@
+#pragma once
+// A machine for in-process tests: the PC powered on with a host that records what the program
+// writes and hands out scripted keys, and a way to run the program to its end.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/pc.h"
+#include "runtime/machine_reset.h"
+#include "runtime/program_termination.h"
+#include "runtime/runtime_state.h"
+
+namespace testing_support {
+
+class RecordingHost : public platform::Host {
+ public:
+  std::string output;         // bytes written to the real standard output
+  std::string console;        // bytes written to the console (the screen)
+  std::deque<int> input;      // the real standard input; empty: at its end
+  std::deque<std::uint16_t> waitKeys;  // keys that arrive when the program waits
+  // Keys typed just before the poll with the given number (from 1).
+  std::vector<std::pair<std::uint64_t, std::uint16_t>> pollKeys;
+  std::uint64_t polls = 0;
+  std::vector<platform::FrameRecord> frames;
+  int endings = 0;
+  std::function<void()> onPoll;
+
+  void keyboardPoll() override {
+    ++polls;
+    for (auto& [poll, code] : pollKeys) {
+      if (poll == polls) platform::keyboardBios::typeKey(code);
+    }
+    if (onPoll) onPoll();
+  }
+  bool waitForKey() override {
+    if (waitKeys.empty()) return false;
+    platform::keyboardBios::typeKey(waitKeys.front());
+    waitKeys.pop_front();
+    return true;
+  }
+  int readStandardInput() override {
+    if (input.empty()) return -1;
+    const int b = input.front();
+    input.pop_front();
+    return b;
+  }
+  void writeStandardOutput(const std::uint8_t* bytes, std::size_t count) override {
+    output.append(reinterpret_cast<const char*>(bytes), count);
+  }
+  void consoleOutput(std::uint8_t byte) override { console.push_back(static_cast<char>(byte)); }
+  void frameDrawn(const platform::FrameRecord& r) override { frames.push_back(r); }
+  void endingBegins() override { ++endings; }
+};
+
+// Power the machine on with this host.
+inline void powerOn(RecordingHost& host, platform::MachineConfig config = {}) {
+  runtime::resetMachine(config, &host);
+}
+
+// Run `body` and give the exit status it ended the program with, or -1 if it returned.
+inline int exitStatusOf(const std::function<void()>& body) {
+  runtime::state.ending = false;
+  try {
+    body();
+  } catch (const runtime::ProgramTermination& end) {
+    return end.exitStatus;
+  }
+  return -1;
+}
+
+}  // namespace testing_support
