@@ -9,7 +9,7 @@
 #include "drawing/block_transfer.h"
 #include "drawing/circle.h"
 #include "drawing/paint.h"
-#include "numeric/hardware_extended_real.h"
+#include "numeric/arithmetic_dispatch.h"
 #include "numeric/numeric_state.h"
 #include "numeric/random.h"
 #include "numeric/rounding.h"
@@ -213,13 +213,12 @@ SmearState state;
 void clearVariables() { state = SmearState{}; }
 
 void drawFrame() {
-  frame<numeric::HardwareExtendedReal>();
+  numeric::withArithmetic([](auto tag) { frame<decltype(tag)>(); });
 }
 
 void runSmear() {
-  // The software arithmetic stands in once it exists; until then both choices compute on the
-  // coprocessor.
-  run<numeric::HardwareExtendedReal>();
+  numeric::withArithmetic([](auto tag) { run<decltype(tag)>(); });
+  __builtin_unreachable();
 }
 
 }  // namespace smear
