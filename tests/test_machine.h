@@ -26,6 +26,7 @@ class RecordingHost : public platform::Host {
   std::vector<platform::FrameRecord> frames;
   int endings = 0;
   std::function<void()> onPoll;
+  std::function<void()> onEnding;  // when the ending begins (the screen still as it was)
 
   void keyboardPoll() override {
     ++polls;
@@ -51,7 +52,10 @@ class RecordingHost : public platform::Host {
   }
   void consoleOutput(std::uint8_t byte) override { console.push_back(static_cast<char>(byte)); }
   void frameDrawn(const platform::FrameRecord& r) override { frames.push_back(r); }
-  void endingBegins() override { ++endings; }
+  void endingBegins() override {
+    ++endings;
+    if (onEnding) onEnding();
+  }
 };
 
 // Power the machine on with this host.

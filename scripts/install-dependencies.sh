@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the Debian packages smear needs, the ones that are missing only.
+#   install-dependencies.sh            what building and running need
+#   install-dependencies.sh --tests    also what the tests need (window tests under Xvfb, fuzzing)
+set -euo pipefail
+
+packages=(cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev libcli11-dev console-data
+          libgtest-dev libgmock-dev libbenchmark-dev)
+if [[ "${1:-}" == "--tests" ]]; then
+  packages+=(xvfb xdotool imagemagick x11-apps x11-utils clang libclang-rt-14-dev time)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+sudo=""
+[[ $(id -u) -ne 0 ]] && sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -q
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
