@@ -3,7 +3,9 @@
 
 #include "host/headless_host.h"
 #include "host/options.h"
+#if SMEAR_WITH_WINDOW
 #include "host/window_host.h"
+#endif
 #include "numeric/arithmetic_environment.h"
 #include "runtime/exit_status.h"
 
@@ -24,5 +26,10 @@ int main(int argc, char** argv) {
     host::HeadlessHost headless(options);
     return host::runProgram(options, headless);
   }
+#if SMEAR_WITH_WINDOW
   return host::runInWindow(options);
+#else
+  std::fprintf(stderr, "smear: this build has no window; run it with --headless\n");
+  return runtime::kExitHostFailure;
+#endif
 }

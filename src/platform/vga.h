@@ -27,6 +27,7 @@ struct Vga {
   struct TextCell {
     std::uint8_t character = ' ';
     std::uint8_t attribute = 0x07;
+    friend bool operator==(const TextCell&, const TextCell&) = default;
   };
   std::array<TextCell, kTextColumns * kTextRows> textCells{};
 
