@@ -13,14 +13,15 @@ std::variant<std::vector<ScriptedKey>, std::string> parseKeyScript(std::string_v
   const auto bad = [](std::string_view entry, std::string_view why) {
     return std::string("bad key script entry '") + std::string(entry) + "': " + std::string(why) +
            ". Entries are N:KEY separated by commas, N >= 1 the poll before which KEY is "
-           "typed; KEY is " + platform::acceptedKeyNames() + ".";
+           "typed; KEY is " +
+           platform::acceptedKeyNames() + ".";
   };
   if (text.empty()) return bad(text, "the script is empty");
   std::size_t start = 0;
   while (start <= text.size()) {
     const std::size_t comma = text.find(',', start);
-    const std::string_view entry =
-        text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    const std::string_view entry = text.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
     const std::size_t colon = entry.find(':');
     if (colon == std::string_view::npos) return bad(entry, "no ':' between N and KEY");
     const std::string_view number = entry.substr(0, colon);
@@ -33,7 +34,13 @@ std::variant<std::vector<ScriptedKey>, std::string> parseKeyScript(std::string_v
     }
     if (name.empty()) return bad(entry, "the key is missing");
     const auto code = platform::keyCodeForName(name);
-    if (!code) return bad(entry, "unknown key '" + std::string(name) + "'");
+    if (!code) {
+      const bool known = platform::namesAKey(name);
+      std::string why = known ? "'" : "unknown key '";
+      why += name;
+      why += known ? "' sends no key code on a PC keyboard" : "'";
+      return bad(entry, why);
+    }
     keys.push_back(ScriptedKey{poll, *code});
     if (comma == std::string_view::npos) break;
     start = comma + 1;

@@ -12,15 +12,22 @@ struct StringDescriptor {
   std::uint16_t offset = 0;  // of the first byte, past the record header
 };
 
+// The string storage: one block of bytes in which every non-empty value of a variable or a
+// temporary is a record (header, then the bytes). Records are added at the top; a released
+// record leaves a hole until compaction closes the holes up.
 struct StringStorageState {
   static constexpr int kMaxTemporaries = 20;
-  static constexpr std::uint16_t kFirstTemporary = 1;  // slot 0 means "no storage"
+  static constexpr std::uint16_t kMaxLength = 32767;
+  static constexpr std::uint16_t kNoDescriptor = 0;  // an empty value owns no storage
+  static constexpr std::uint16_t kFirstTemporary = 1;
   static constexpr std::uint16_t kFirstVariable = kFirstTemporary + kMaxTemporaries;
-  static constexpr std::uint16_t kDescriptors = 64;
+  // Room for far more string variables than any program here has; tests make many.
+  static constexpr std::uint16_t kDescriptors = 1024;
   // The smallest storage start-up accepts: room for one record header and a few bytes.
   static constexpr std::size_t kMinimumBytes = 16;
+  static constexpr std::size_t kLargestBytes = 65536;
 
-  std::array<std::uint8_t, 65536> bytes{};
+  std::array<std::uint8_t, kLargestBytes> bytes{};
   std::size_t size = 0;       // bytes the storage has
   std::size_t top = 0;        // records occupy [0, top); [top, size) is the free block
   std::size_t holeBytes = 0;  // released records below top, reclaimed by compaction

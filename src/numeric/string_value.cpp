@@ -1,7 +1,6 @@
 #include "numeric/string_value.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "numeric/string_storage_state.h"
@@ -10,12 +9,14 @@
 namespace numeric {
 namespace {
 
-StringStorageState& storage() { return stringStorage; }
+using S = StringStorageState;
 
-constexpr std::uint16_t kNoDescriptor = 0;
+StringStorageState& storage() {
+  return stringStorage;
+}
 
-// Each string's bytes in the storage follow a 4-byte header: the owning descriptor and the
-// length, so that compaction can walk the records and move them.
+// Each string's bytes in the storage follow a 4-byte header: the owning descriptor (0 once the
+// record is released) and the length, so that compaction can walk the records and move them.
 constexpr std::size_t kHeaderBytes = 4;
 
 std::uint16_t readWord(std::size_t at) {
@@ -26,15 +27,16 @@ void writeWord(std::size_t at, std::uint16_t value) {
   storage().bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
+// Slide the live records down over the holes, in order, so that the free bytes form one block
+// at the top.
 void compact() {
   StringStorageState& s = storage();
   std::size_t read = 0;
   std::size_t write = 0;
   while (read < s.top) {
     const std::uint16_t owner = readWord(read);
-    const std::uint16_t length = readWord(read + 2);
-    const std::size_t record = kHeaderBytes + length;
-    if (owner != kNoDescriptor) {
+    const std::size_t record = kHeaderBytes + readWord(read + 2);
+    if (owner != S::kNoDescriptor) {
       if (write != read) std::memmove(&s.bytes[write], &s.bytes[read], record);
       s.descriptors[owner].offset = static_cast<std::uint16_t>(write + kHeaderBytes);
       write += record;
@@ -45,25 +47,26 @@ void compact() {
   s.holeBytes = 0;
 }
 
-// Storage for `length` bytes owned by `owner`; error 14 when there is no room even after
-// compaction.
-std::uint16_t allocate(std::uint16_t owner, std::uint16_t length) {
+// Storage for `length` (> 0) bytes owned by `owner`, recorded in its descriptor; error 14 when
+// there is no room even after compaction.
+void allocate(std::uint16_t owner, std::uint16_t length) {
   StringStorageState& s = storage();
   const std::size_t record = kHeaderBytes + length;
   if (s.top + record > s.size) compact();
   if (s.top + record > s.size) runtime::raiseRunTimeError(runtime::kOutOfStringSpace);
   writeWord(s.top, owner);
   writeWord(s.top + 2, length);
-  const auto offset = static_cast<std::uint16_t>(s.top + kHeaderBytes);
+  s.descriptors[owner].offset = static_cast<std::uint16_t>(s.top + kHeaderBytes);
+  s.descriptors[owner].length = length;
   s.top += record;
-  return offset;
 }
 
+// The descriptor's record becomes a hole; the descriptor is free again.
 void releaseDescriptor(std::uint16_t index) {
   StringStorageState& s = storage();
   StringDescriptor& d = s.descriptors[index];
   if (d.length > 0) {
-    writeWord(d.offset - kHeaderBytes, kNoDescriptor);
+    writeWord(d.offset - kHeaderBytes, S::kNoDescriptor);
     s.holeBytes += kHeaderBytes + d.length;
   }
   d = StringDescriptor{};
@@ -78,7 +81,19 @@ std::uint16_t takeDescriptor(std::uint16_t first, std::uint16_t last) {
       return i;
     }
   }
-  return kNoDescriptor;
+  return S::kNoDescriptor;
+}
+
+// A descriptor for a variable's new value. Running out of them is running out of string space.
+std::uint16_t takeVariableDescriptor() {
+  const std::uint16_t index = takeDescriptor(S::kFirstVariable, S::kDescriptors);
+  if (index == S::kNoDescriptor) runtime::raiseRunTimeError(runtime::kOutOfStringSpace);
+  return index;
+}
+
+bool isLiveTemporary(const StringValue& value) {
+  return value.kind == StringValue::Kind::Temporary && value.descriptor != S::kNoDescriptor &&
+         storage().descriptors[value.descriptor].inUse;
 }
 
 }  // namespace
@@ -88,41 +103,39 @@ StringStorageState stringStorage;
 StringValue literalString(std::string_view text) {
   StringValue v;
   v.kind = StringValue::Kind::Literal;
-  v.length = static_cast<std::uint16_t>(text.size());
+  v.length = static_cast<std::uint16_t>(std::min<std::size_t>(text.size(), S::kMaxLength));
   v.literalBytes = reinterpret_cast<const std::uint8_t*>(text.data());
   return v;
 }
 
-StringVariable::StringVariable() : descriptor_(kNoDescriptor) {}
+StringVariable::StringVariable() : descriptor_(S::kNoDescriptor) {}
 
 StringValue StringVariable::value() const {
   StringValue v;
   v.kind = StringValue::Kind::Variable;
   v.descriptor = descriptor_;
-  v.length = descriptor_ == kNoDescriptor ? 0 : storage().descriptors[descriptor_].length;
+  v.length = descriptor_ == S::kNoDescriptor ? 0 : storage().descriptors[descriptor_].length;
   return v;
 }
 
 std::span<const std::uint8_t> stringBytes(const StringValue& value) {
   if (value.kind == StringValue::Kind::Literal) return {value.literalBytes, value.length};
-  if (value.descriptor == kNoDescriptor) return {};
+  if (value.descriptor == S::kNoDescriptor) return {};
   const StringDescriptor& d = storage().descriptors[value.descriptor];
+  if (d.length == 0) return {};
   return {storage().bytes.data() + d.offset, d.length};
 }
 
 StringValue makeTemporary(std::uint16_t length) {
   StringStorageState& s = storage();
-  if (s.temporaries >= StringStorageState::kMaxTemporaries) {
+  if (s.temporaries >= S::kMaxTemporaries) {
     runtime::raiseRunTimeError(runtime::kStringFormulaTooComplex);
   }
-  const std::uint16_t index = takeDescriptor(StringStorageState::kFirstTemporary,
-                                             StringStorageState::kFirstVariable);
+  if (length > S::kMaxLength) runtime::raiseRunTimeError(runtime::kOutOfStringSpace);
+  // Fewer than 20 temporaries exist, so one of their 20 descriptors is free.
+  const std::uint16_t index = takeDescriptor(S::kFirstTemporary, S::kFirstVariable);
   ++s.temporaries;
-  if (length > 0) {
-    const std::uint16_t offset = allocate(index, length);
-    s.descriptors[index].offset = offset;
-    s.descriptors[index].length = length;
-  }
+  if (length > 0) allocate(index, length);
   StringValue v;
   v.kind = StringValue::Kind::Temporary;
   v.descriptor = index;
@@ -131,22 +144,21 @@ StringValue makeTemporary(std::uint16_t length) {
 }
 
 std::span<std::uint8_t> temporaryBytes(const StringValue& temporary) {
+  if (!isLiveTemporary(temporary)) return {};
   const StringDescriptor& d = storage().descriptors[temporary.descriptor];
+  if (d.length == 0) return {};
   return {storage().bytes.data() + d.offset, d.length};
 }
 
 void releaseIfTemporary(const StringValue& value) {
-  if (value.kind != StringValue::Kind::Temporary) return;
-  StringStorageState& s = storage();
-  if (!s.descriptors[value.descriptor].inUse) return;
+  if (!isLiveTemporary(value)) return;
   releaseDescriptor(value.descriptor);
-  --s.temporaries;
+  --storage().temporaries;
 }
 
 void releaseAllTemporaries() {
   StringStorageState& s = storage();
-  for (std::uint16_t i = StringStorageState::kFirstTemporary; i < StringStorageState::kFirstVariable;
-       ++i) {
+  for (std::uint16_t i = S::kFirstTemporary; i < S::kFirstVariable; ++i) {
     if (s.descriptors[i].inUse) releaseDescriptor(i);
   }
   s.temporaries = 0;
@@ -154,38 +166,37 @@ void releaseAllTemporaries() {
 
 void assignString(StringVariable& target, const StringValue& source) {
   StringStorageState& s = storage();
-  StringVariable fresh;
+  std::uint16_t fresh = S::kNoDescriptor;
   if (source.kind == StringValue::Kind::Temporary) {
-    // Take the temporary's bytes over: the record changes owner, nothing is copied.
-    const std::uint16_t index =
-        takeDescriptor(StringStorageState::kFirstVariable, StringStorageState::kDescriptors);
-    s.descriptors[index] = s.descriptors[source.descriptor];
-    s.descriptors[index].inUse = true;
-    if (s.descriptors[index].length > 0) writeWord(s.descriptors[index].offset - kHeaderBytes, index);
-    s.descriptors[source.descriptor] = StringDescriptor{};
-    --s.temporaries;
-    fresh = StringVariable::fromDescriptor(index);
+    if (isLiveTemporary(source)) {
+      // The record changes owner: nothing is copied, and the temporary ends.
+      fresh = takeVariableDescriptor();
+      s.descriptors[fresh] = s.descriptors[source.descriptor];
+      if (s.descriptors[fresh].length > 0) {
+        writeWord(s.descriptors[fresh].offset - kHeaderBytes, fresh);
+      }
+      s.descriptors[source.descriptor] = StringDescriptor{};
+      --s.temporaries;
+    }
   } else if (source.length > 0) {
-    const std::uint16_t index =
-        takeDescriptor(StringStorageState::kFirstVariable, StringStorageState::kDescriptors);
-    const std::uint16_t offset = allocate(index, source.length);
-    // The source's bytes may have moved while room was made: look them up afterwards.
+    fresh = takeVariableDescriptor();
+    allocate(fresh, source.length);
+    // Making room may have moved the source's bytes: look them up afterwards. The new record
+    // lies above every other one, so source and copy never overlap.
     const auto bytes = stringBytes(source);
-    std::memcpy(&s.bytes[offset], bytes.data(), source.length);
-    s.descriptors[index].offset = offset;
-    s.descriptors[index].length = source.length;
-    fresh = StringVariable::fromDescriptor(index);
+    std::memcpy(&s.bytes[s.descriptors[fresh].offset], bytes.data(), source.length);
   }
-  if (target.descriptor() != kNoDescriptor) releaseDescriptor(target.descriptor());
-  target = fresh;
+  if (target.descriptor() != S::kNoDescriptor) releaseDescriptor(target.descriptor());
+  target = StringVariable::fromDescriptor(fresh);
 }
 
 StringOrdering compareStrings(const StringValue& first, const StringValue& second) {
   const auto a = stringBytes(first);
   const auto b = stringBytes(second);
   const std::size_t common = std::min(a.size(), b.size());
-  StringOrdering result = StringOrdering::Equal;
+  // memcmp compares the bytes as unsigned values.
   const int c = common == 0 ? 0 : std::memcmp(a.data(), b.data(), common);
+  StringOrdering result = StringOrdering::Equal;
   if (c < 0 || (c == 0 && a.size() < b.size())) result = StringOrdering::Less;
   if (c > 0 || (c == 0 && a.size() > b.size())) result = StringOrdering::Greater;
   releaseIfTemporary(first);
@@ -196,19 +207,28 @@ StringOrdering compareStrings(const StringValue& first, const StringValue& secon
 bool setUpStringStorage(std::size_t bytes) {
   StringStorageState& s = storage();
   s = StringStorageState{};
-  if (bytes < StringStorageState::kMinimumBytes || bytes > s.bytes.size()) return false;
+  if (bytes < S::kMinimumBytes || bytes > S::kLargestBytes) return false;
   s.size = bytes;
   return true;
 }
 
 std::span<std::uint8_t> compactAndTakeFreeBlock() {
-  compact();
   StringStorageState& s = storage();
+  if (s.temporaries >= S::kMaxTemporaries) {
+    runtime::raiseRunTimeError(runtime::kStringFormulaTooComplex);
+  }
+  compact();
   return {s.bytes.data() + s.top, s.size - s.top};
 }
 
-std::size_t stringStorageSize() { return storage().size; }
-std::size_t freeStringBytes() { return storage().size - storage().top + storage().holeBytes; }
-int temporaryCount() { return storage().temporaries; }
+std::size_t stringStorageSize() {
+  return storage().size;
+}
+std::size_t freeStringBytes() {
+  return storage().size - storage().top + storage().holeBytes;
+}
+int temporaryCount() {
+  return storage().temporaries;
+}
 
 }  // namespace numeric

@@ -21,7 +21,9 @@ struct StringValue {
 // A literal: constant bytes in static data, never changed or released.
 StringValue literalString(std::string_view text);
 
-// A string variable of the program: starts out empty.
+// A string variable of the program: starts out empty. It names the descriptor that holds its
+// value, so copies of one name the same value. Setting up the storage again empties every
+// variable's storage; a variable from before then must not be used.
 class StringVariable {
  public:
   StringVariable();
@@ -41,7 +43,8 @@ class StringVariable {
 std::span<const std::uint8_t> stringBytes(const StringValue& value);
 
 // A new temporary of `length` bytes (error 16 when 20 exist, 14 when the storage has no room
-// even after compaction). Its bytes are filled by the caller through temporaryBytes.
+// even after compaction, or the length is above 32767). Its bytes are filled by the caller
+// through temporaryBytes; they stay put until the storage next changes.
 StringValue makeTemporary(std::uint16_t length);
 std::span<std::uint8_t> temporaryBytes(const StringValue& temporary);
 
@@ -52,7 +55,8 @@ void releaseIfTemporary(const StringValue& value);
 void releaseAllTemporaries();
 
 // The target takes the source's bytes: a temporary is taken over without copying; other
-// values are copied into new storage. The target's previous value is released.
+// values are copied into new storage (error 14 when there is none even after compaction). The
+// target's previous value is released.
 void assignString(StringVariable& target, const StringValue& source);
 
 enum class StringOrdering { Less, Equal, Greater };
@@ -66,7 +70,9 @@ StringOrdering compareStrings(const StringValue& first, const StringValue& secon
 bool setUpStringStorage(std::size_t bytes);
 
 // Compact the storage so that all its free bytes form one block, and lend that block out (the
-// fill's span queue). Its contents have no meaning to the strings; it stays free.
+// fill's span queue) until the next string operation. Its contents have no meaning to the
+// strings; it stays free. The loan counts as work storage a temporary would describe: with 20
+// temporaries in existence it raises error 16.
 std::span<std::uint8_t> compactAndTakeFreeBlock();
 
 std::size_t stringStorageSize();

@@ -1,92 +1,62 @@
 #include "platform/key_names.h"
 
 #include <array>
-#include <cctype>
 #include <charconv>
-#include <strings.h>
+#include <utility>
 
 namespace platform {
 namespace {
 
-// The printable characters of the US layout: the key's scan code, and whether Shift makes it.
+// 0 in a table below: the combination sends no key code. (0000h itself is the Ctrl-Break
+// entry, which no combination in these tables sends.)
+constexpr std::uint16_t kNone = 0;
+
+// A key of the typewriter block: its scan code, the characters it types without and with
+// Shift, and its codes with Ctrl and with Alt.
 struct CharacterKey {
-  char character;
   std::uint8_t scan;
+  char plain, shifted;
+  std::uint16_t ctrl, alt;
 };
 
-constexpr std::array<CharacterKey, 47> kUnshifted = {{
-    {'1', 0x02}, {'2', 0x03}, {'3', 0x04}, {'4', 0x05}, {'5', 0x06}, {'6', 0x07}, {'7', 0x08},
-    {'8', 0x09}, {'9', 0x0A}, {'0', 0x0B}, {'-', 0x0C}, {'=', 0x0D}, {'q', 0x10}, {'w', 0x11},
-    {'e', 0x12}, {'r', 0x13}, {'t', 0x14}, {'y', 0x15}, {'u', 0x16}, {'i', 0x17}, {'o', 0x18},
-    {'p', 0x19}, {'[', 0x1A}, {']', 0x1B}, {'a', 0x1E}, {'s', 0x1F}, {'d', 0x20}, {'f', 0x21},
-    {'g', 0x22}, {'h', 0x23}, {'j', 0x24}, {'k', 0x25}, {'l', 0x26}, {';', 0x27}, {'\'', 0x28},
-    {'`', 0x29}, {'\\', 0x2B}, {'z', 0x2C}, {'x', 0x2D}, {'c', 0x2E}, {'v', 0x2F}, {'b', 0x30},
-    {'n', 0x31}, {'m', 0x32}, {',', 0x33}, {'.', 0x34}, {'/', 0x35},
+constexpr std::array<CharacterKey, 48> kCharacterKeys = {{
+    {0x02, '1', '!', kNone, 0x7800},   {0x03, '2', '@', 0x0300, 0x7900},
+    {0x04, '3', '#', kNone, 0x7A00},   {0x05, '4', '$', kNone, 0x7B00},
+    {0x06, '5', '%', kNone, 0x7C00},   {0x07, '6', '^', 0x071E, 0x7D00},
+    {0x08, '7', '&', kNone, 0x7E00},   {0x09, '8', '*', kNone, 0x7F00},
+    {0x0A, '9', '(', kNone, 0x8000},   {0x0B, '0', ')', kNone, 0x8100},
+    {0x0C, '-', '_', 0x0C1F, 0x8200},  {0x0D, '=', '+', kNone, 0x8300},
+    {0x10, 'q', 'Q', 0x1011, 0x1000},  {0x11, 'w', 'W', 0x1117, 0x1100},
+    {0x12, 'e', 'E', 0x1205, 0x1200},  {0x13, 'r', 'R', 0x1312, 0x1300},
+    {0x14, 't', 'T', 0x1414, 0x1400},  {0x15, 'y', 'Y', 0x1519, 0x1500},
+    {0x16, 'u', 'U', 0x1615, 0x1600},  {0x17, 'i', 'I', 0x1709, 0x1700},
+    {0x18, 'o', 'O', 0x180F, 0x1800},  {0x19, 'p', 'P', 0x1910, 0x1900},
+    {0x1A, '[', '{', 0x1A1B, 0x1A00},  {0x1B, ']', '}', 0x1B1D, 0x1B00},
+    {0x1E, 'a', 'A', 0x1E01, 0x1E00},  {0x1F, 's', 'S', 0x1F13, 0x1F00},
+    {0x20, 'd', 'D', 0x2004, 0x2000},  {0x21, 'f', 'F', 0x2106, 0x2100},
+    {0x22, 'g', 'G', 0x2207, 0x2200},  {0x23, 'h', 'H', 0x2308, 0x2300},
+    {0x24, 'j', 'J', 0x240A, 0x2400},  {0x25, 'k', 'K', 0x250B, 0x2500},
+    {0x26, 'l', 'L', 0x260C, 0x2600},  {0x27, ';', ':', kNone, 0x2700},
+    {0x28, '\'', '"', kNone, 0x2800},  {0x29, '`', '~', kNone, 0x2900},
+    {0x2B, '\\', '|', 0x2B1C, 0x2B00}, {0x2C, 'z', 'Z', 0x2C1A, 0x2C00},
+    {0x2D, 'x', 'X', 0x2D18, 0x2D00},  {0x2E, 'c', 'C', 0x2E03, 0x2E00},
+    {0x2F, 'v', 'V', 0x2F16, 0x2F00},  {0x30, 'b', 'B', 0x3002, 0x3000},
+    {0x31, 'n', 'N', 0x310E, 0x3100},  {0x32, 'm', 'M', 0x320D, 0x3200},
+    {0x33, ',', '<', kNone, 0x3300},   {0x34, '.', '>', kNone, 0x3400},
+    {0x35, '/', '?', kNone, 0x3500},   {0x39, ' ', ' ', 0x3920, 0x3920},
 }};
-// What Shift gives on the same keys, in the same order.
-constexpr std::string_view kShifted = "!@#$%^&*()_+QWERTYUIOP{}ASDFGHJKL:\"~|ZXCVBNM<>?";
 
-struct CharacterOnKey {
-  std::uint8_t scan;
-  bool shifted;
-};
-
-std::optional<CharacterOnKey> keyOfCharacter(char c) {
-  if (c == ' ') return CharacterOnKey{0x39, false};
-  for (std::size_t i = 0; i < kUnshifted.size(); ++i) {
-    if (kUnshifted[i].character == c) return CharacterOnKey{kUnshifted[i].scan, false};
-    if (kShifted[i] == c) return CharacterOnKey{kUnshifted[i].scan, true};
-  }
-  return std::nullopt;
-}
-
-constexpr std::uint16_t code(std::uint8_t scan, std::uint8_t character) {
-  return static_cast<std::uint16_t>(scan << 8 | character);
-}
-
-// A printable character typed with modifiers.
-std::optional<std::uint16_t> characterKey(char c, KeyModifiers m) {
-  const auto key = keyOfCharacter(c);
-  if (!key) return std::nullopt;
-  const bool letter = std::isalpha(static_cast<unsigned char>(c)) != 0;
-  if (m.alt) {
-    if (letter) return code(key->scan, 0);
-    if (key->scan >= 0x02 && key->scan <= 0x0D) return code(key->scan + 0x76, 0);  // Alt-1..=
-    return code(key->scan, 0);  // Alt with punctuation: the enhanced keyboard's own codes
-  }
-  if (m.ctrl) {
-    if (letter) {
-      return code(key->scan, static_cast<std::uint8_t>(std::toupper(c) - '@'));
-    }
-    switch (c) {
-      case '2': case '@': return code(0x03, 0x00);
-      case '6': case '^': return code(0x07, 0x1E);
-      case '-': case '_': return code(0x0C, 0x1F);
-      case '[': return code(0x1A, 0x1B);
-      case ']': return code(0x1B, 0x1D);
-      case '\\': return code(0x2B, 0x1C);
-      case ' ': return code(0x39, 0x20);
-      default: return std::nullopt;
-    }
-  }
-  char typed = c;
-  if (m.shift && letter) typed = static_cast<char>(std::toupper(c));
-  return code(key->scan, static_cast<std::uint8_t>(typed));
-}
-
-// Keys that are not characters: their codes plain, with Shift, with Ctrl and with Alt
-// (0 where the combination sends nothing).
+// A key that types no character of its own: its codes plain, with Shift, Ctrl and Alt.
 struct NamedKey {
   std::string_view name;
   std::uint16_t plain, shift, ctrl, alt;
 };
 
-constexpr std::array<NamedKey, 36> kNamedKeys = {{
+constexpr std::array<NamedKey, 38> kNamedKeys = {{
     {"Enter", 0x1C0D, 0x1C0D, 0x1C0A, 0x1C00},
     {"Esc", 0x011B, 0x011B, 0x011B, 0x0100},
     {"Backspace", 0x0E08, 0x0E08, 0x0E7F, 0x0E00},
     {"Tab", 0x0F09, 0x0F00, 0x9400, 0xA500},
-    {"Space", 0x3920, 0x3920, 0x3920, 0x3920},
     {"F1", 0x3B00, 0x5400, 0x5E00, 0x6800},
     {"F2", 0x3C00, 0x5500, 0x5F00, 0x6900},
     {"F3", 0x3D00, 0x5600, 0x6000, 0x6A00},
@@ -99,19 +69,20 @@ constexpr std::array<NamedKey, 36> kNamedKeys = {{
     {"F10", 0x4400, 0x5D00, 0x6700, 0x7100},
     {"F11", 0x8500, 0x8700, 0x8900, 0x8B00},
     {"F12", 0x8600, 0x8800, 0x8A00, 0x8C00},
-    // The keypad's cursor keys (NumLock off).
-    {"Home", 0x4700, 0x4737, 0x7700, 0x9700},
-    {"Up", 0x4800, 0x4838, 0x8D00, 0x9800},
-    {"PgUp", 0x4900, 0x4939, 0x8400, 0x9900},
-    {"Left", 0x4B00, 0x4B34, 0x7300, 0x9B00},
-    {"Keypad5", 0x4C00, 0x4C35, 0x8F00, 0},
-    {"Right", 0x4D00, 0x4D36, 0x7400, 0x9D00},
-    {"End", 0x4F00, 0x4F31, 0x7500, 0x9F00},
-    {"Down", 0x5000, 0x5032, 0x9100, 0xA000},
-    {"PgDn", 0x5100, 0x5133, 0x7600, 0xA100},
-    {"Ins", 0x5200, 0x5230, 0x9200, 0xA200},
-    {"Del", 0x5300, 0x532E, 0x9300, 0xA300},
-    // The enhanced keyboard's separate cursor keys send E0h as their character byte.
+    // The keypad with NumLock off: Shift gives its digit; Alt makes it a digit of a character
+    // code typed with Alt held, which sends nothing by itself.
+    {"Home", 0x4700, 0x4737, 0x7700, kNone},
+    {"Up", 0x4800, 0x4838, 0x8D00, kNone},
+    {"PgUp", 0x4900, 0x4939, 0x8400, kNone},
+    {"Left", 0x4B00, 0x4B34, 0x7300, kNone},
+    {"Keypad5", 0x4C00, 0x4C35, 0x8F00, kNone},
+    {"Right", 0x4D00, 0x4D36, 0x7400, kNone},
+    {"End", 0x4F00, 0x4F31, 0x7500, kNone},
+    {"Down", 0x5000, 0x5032, 0x9100, kNone},
+    {"PgDn", 0x5100, 0x5133, 0x7600, kNone},
+    {"Ins", 0x5200, 0x5230, 0x9200, kNone},
+    {"Del", 0x5300, 0x532E, 0x9300, kNone},
+    // The enhanced keyboard's separate keys: E0h as the character byte, Shift changes nothing.
     {"Grey-Home", 0x47E0, 0x47E0, 0x77E0, 0x9700},
     {"Grey-Up", 0x48E0, 0x48E0, 0x8DE0, 0x9800},
     {"Grey-PgUp", 0x49E0, 0x49E0, 0x84E0, 0x9900},
@@ -120,80 +91,111 @@ constexpr std::array<NamedKey, 36> kNamedKeys = {{
     {"Grey-End", 0x4FE0, 0x4FE0, 0x75E0, 0x9F00},
     {"Grey-Down", 0x50E0, 0x50E0, 0x91E0, 0xA000},
     {"Grey-PgDn", 0x51E0, 0x51E0, 0x76E0, 0xA100},
-}};
-
-constexpr std::array<NamedKey, 2> kMoreGreyKeys = {{
     {"Grey-Ins", 0x52E0, 0x52E0, 0x92E0, 0xA200},
     {"Grey-Del", 0x53E0, 0x53E0, 0x93E0, 0xA300},
+    {"Grey-Enter", 0xE00D, 0xE00D, 0xE00A, 0xA600},
 }};
 
-std::optional<std::uint16_t> namedKey(std::string_view name, KeyModifiers m) {
-  auto pick = [&](const NamedKey& k) -> std::optional<std::uint16_t> {
-    const std::uint16_t c = m.alt ? k.alt : m.ctrl ? k.ctrl : m.shift ? k.shift : k.plain;
-    if (c == 0) return std::nullopt;
-    return c;
-  };
-  for (const NamedKey& k : kNamedKeys) {
-    if (strncasecmp(k.name.data(), name.data(), name.size()) == 0 && k.name.size() == name.size()) {
-      return pick(k);
-    }
+char lowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
   }
-  for (const NamedKey& k : kMoreGreyKeys) {
-    if (strncasecmp(k.name.data(), name.data(), name.size()) == 0 && k.name.size() == name.size()) {
-      return pick(k);
-    }
+  return true;
+}
+
+bool startsWithIgnoringCase(std::string_view name, std::string_view prefix) {
+  return name.size() >= prefix.size() && sameIgnoringCase(name.substr(0, prefix.size()), prefix);
+}
+
+std::optional<std::uint16_t> present(std::uint16_t code) {
+  if (code == kNone) return std::nullopt;
+  return code;
+}
+
+std::optional<std::uint16_t> characterKey(char c, KeyModifiers m) {
+  for (const CharacterKey& key : kCharacterKeys) {
+    if (c != key.plain && c != key.shifted) continue;
+    if (m.alt) return present(key.alt);
+    if (m.ctrl) return present(key.ctrl);
+    const char typed = m.shift || c == key.shifted ? key.shifted : key.plain;
+    return static_cast<std::uint16_t>(key.scan << 8 | static_cast<std::uint8_t>(typed));
   }
   return std::nullopt;
 }
 
-bool startsWithModifier(std::string_view name, std::string_view prefix) {
-  return name.size() > prefix.size() && strncasecmp(name.data(), prefix.data(), prefix.size()) == 0;
+std::optional<std::uint16_t> namedKey(std::string_view name, KeyModifiers m) {
+  for (const NamedKey& key : kNamedKeys) {
+    if (!sameIgnoringCase(key.name, name)) continue;
+    return present(m.alt ? key.alt : m.ctrl ? key.ctrl : m.shift ? key.shift : key.plain);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint16_t> rawCode(std::string_view name) {
+  if (name.size() != 6 || !(name.starts_with("0x") || name.starts_with("0X"))) return std::nullopt;
+  std::uint16_t value = 0;
+  const char* digits = name.data() + 2;
+  const auto [end, error] = std::from_chars(digits, digits + 4, value, 16);
+  if (error != std::errc{} || end != digits + 4) return std::nullopt;
+  return value;
+}
+
+// The modifiers in front of a name, and the key's own name after them. A modifier needs a key
+// after it: "Ctrl--" is Ctrl with the minus key, "-" alone is minus.
+std::pair<KeyModifiers, std::string_view> splitModifiers(std::string_view name) {
+  KeyModifiers m;
+  for (bool more = true; more;) {
+    more = false;
+    for (auto [prefix, flag] : {std::pair<std::string_view, bool*>{"Shift-", &m.shift},
+                                {"Ctrl-", &m.ctrl},
+                                {"Alt-", &m.alt}}) {
+      if (name.size() > prefix.size() && startsWithIgnoringCase(name, prefix)) {
+        *flag = more = true;
+        name.remove_prefix(prefix.size());
+      }
+    }
+  }
+  return {m, name};
 }
 
 }  // namespace
 
 std::optional<std::uint16_t> keyCodeFor(std::string_view base, KeyModifiers m) {
   if (base.size() == 1) return characterKey(base[0], m);
-  if (strcasecmp(std::string(base).c_str(), "Comma") == 0) return characterKey(',', m);
-  if (strcasecmp(std::string(base).c_str(), "Colon") == 0) return characterKey(':', m);
-  if (strcasecmp(std::string(base).c_str(), "Break") == 0) {
-    if (m.ctrl && !m.alt && !m.shift) return std::uint16_t{0x0000};
+  if (sameIgnoringCase(base, "Space")) return characterKey(' ', m);
+  if (sameIgnoringCase(base, "Comma")) return characterKey(',', m);
+  if (sameIgnoringCase(base, "Colon")) return characterKey(':', m);
+  if (sameIgnoringCase(base, "Break")) {
+    // The BIOS puts 0000h into the buffer for Ctrl-Break; Break without Ctrl is Pause.
+    if (m.ctrl && !m.alt) return std::uint16_t{0x0000};
     return std::nullopt;
   }
   return namedKey(base, m);
 }
 
 std::optional<std::uint16_t> keyCodeForName(std::string_view name) {
-  if (name.size() == 6 && (name.substr(0, 2) == "0x" || name.substr(0, 2) == "0X")) {
-    std::uint16_t value = 0;
-    const auto digits = name.substr(2);
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + 4, value, 16);
-    if (error == std::errc{} && end == digits.data() + 4) return value;
-    return std::nullopt;
-  }
-  KeyModifiers m;
-  for (bool more = true; more;) {
-    more = false;
-    if (startsWithModifier(name, "Shift-")) {
-      m.shift = more = true;
-      name.remove_prefix(6);
-    } else if (startsWithModifier(name, "Ctrl-")) {
-      m.ctrl = more = true;
-      name.remove_prefix(5);
-    } else if (startsWithModifier(name, "Alt-")) {
-      m.alt = more = true;
-      name.remove_prefix(4);
-    }
-  }
-  if (name.empty()) return std::nullopt;
-  return keyCodeFor(name, m);
+  if (const auto raw = rawCode(name)) return raw;
+  const auto [modifiers, base] = splitModifiers(name);
+  if (base.empty()) return std::nullopt;
+  return keyCodeFor(base, modifiers);
+}
+
+bool namesAKey(std::string_view name) {
+  if (rawCode(name)) return true;
+  const std::string_view base = splitModifiers(name).second;
+  return !base.empty() && (sameIgnoringCase(base, "Break") || keyCodeFor(base, {}).has_value());
 }
 
 std::string acceptedKeyNames() {
   return "a printable character (?, a, A), Enter, Esc, Backspace, Tab, Space, Comma, Colon, "
          "F1..F12, Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del, Keypad5, Grey-Up "
-         "(and the other Grey- cursor keys), Ctrl-Break, with Shift-, Ctrl- or Alt- in front, or "
-         "a raw BIOS key code 0xSSCC";
+         "(and the other Grey- cursor keys, Grey-Enter), Ctrl-Break, with Shift-, Ctrl- or Alt- "
+         "in front, or a raw BIOS key code 0xSSCC";
 }
 
 }  // namespace platform

@@ -6,6 +6,11 @@ namespace platform {
 
 // The keyboard BIOS's key buffer: 16-bit key codes (scan byte high, character byte low) in the
 // order typed. A PC's buffer holds 15 keys; a key typed into a full buffer is lost.
+//
+// The codes are held as the extended read (function 10h) gives them, which is what the key
+// table (key_names.h) produces: the grey keys with E0h as their character byte, the keys and
+// combinations that only the enhanced keyboard has with their own codes (F11 8500h, Alt-Enter
+// 1C00h, Ctrl-Up 8D00h, ...).
 struct KeyBuffer {
   static constexpr int kCapacity = 15;
   std::array<std::uint16_t, kCapacity> codes{};
@@ -19,13 +24,25 @@ namespace keyboardBios {
 // and the key was lost.
 bool typeKey(std::uint16_t keyCode);
 
-// Functions 01h / 11h: is a key waiting? (The plain form does not report the enhanced
-// keyboard's own keys; see readKey.)
+// Functions 01h / 11h: is a key waiting? The plain form (01h) first takes out and throws away
+// the keys at the front that it does not show (see readKey), as a PC's BIOS does.
 bool keyWaiting(bool extendedFunctions);
 
-// Functions 00h / 10h: take the next key. The caller has made sure one is waiting. The plain
-// form returns the grey keys' E0h character bytes as 00h and skips keys a basic keyboard has
-// not got.
+// Functions 00h / 10h: take the next key. The caller has made sure that one is waiting (0 is
+// given otherwise).
+//
+// The extended form gives every key as it is, except that a character byte F0h (a marker for
+// an enhanced-keyboard key) with a non-zero scan byte reads as 00h.
+//
+// The plain form gives only what a keyboard without the extended functions could send:
+// - keys with a scan byte above 84h (F11, F12 and their combinations, Ctrl-Up, Ctrl-Tab, Alt
+//   with the grey keys, ...) and keys marked with the character byte F0h are skipped;
+// - so are the enhanced keyboard's other own combinations, all with character byte 00h: Alt
+//   with Esc, Backspace, Enter and the punctuation keys, Alt with the keypad's *, - and +, and
+//   the keypad's 5 without NumLock;
+// - a grey key's character byte E0h reads as 00h, so Grey-Up gives 4800h like Up;
+// - the grey keypad's Enter and / (scan byte E0h) read with the main keys' scan bytes 1Ch and
+//   35h.
 std::uint16_t readKey(bool extendedFunctions);
 
 // Empty the buffer (DOS's input flush).

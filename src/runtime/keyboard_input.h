@@ -6,12 +6,17 @@
 namespace runtime {
 
 // The next waiting key as a temporary of 0, 1 or 2 bytes, without waiting: an ordinary key's
-// character byte, a recognised extended key's 0 and scan byte, or the empty string. Reads a
-// byte of standard input instead when it is not the console; its end ends the program.
+// character byte, a recognised extended key's 0 and scan byte, or the empty string when no key
+// (any longer) waits; keys that are not reported are taken out and dropped. Reads one byte of
+// standard input instead when it is not the console; its end ends the program, status 0.
+// The host gets its chance first: scripted keys arrive and the screen is presented.
 numeric::StringValue pollKey();
 
-// Wait for `count` characters (from the keyboard for channel 0 or any channel whose low byte is
-// FFh) and give them as a temporary. A negative count raises error 5.
+// Wait for `count` characters and give them as a temporary of that many bytes. Reads the
+// keyboard for channel 0 or any channel whose low byte is FFh; any other channel names a file,
+// and none is ever open (error 5). A negative count raises error 5; count 0 gives the empty
+// string at once. An extended key stores 0 and its scan code is lost; the Ctrl-Break entry
+// stores 0. Reads standard input instead when it is not the console.
 numeric::StringValue readKeys(std::int16_t count, std::uint16_t channel);
 
 // How a key code read from the keyboard BIOS counts.
