@@ -1,18 +1,266 @@
 #include "drawing/block_transfer.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
 #include "display/point_handover.h"
+#include "drawing/clip_box.h"
+#include "drawing/plane_words.h"
+#include "platform/pc.h"
+#include "runtime/run_time_errors.h"
 
 namespace drawing {
+namespace {
+
+namespace words = planeWords;
+using platform::Vga;
+
+constexpr std::size_t kHeaderBytes = 4;
+constexpr int kRowBytes = Vga::kBytesPerPlaneRow;
+constexpr int kSurfaceRows = Vga::kGraphicsRows;
+
+[[noreturn]] void fail(std::uint16_t code) {
+  runtime::raiseRunTimeError(code);
+}
+
+// The array's bytes from the start element on. A start element outside the storage is error
+// 9; one just past its end leaves no bytes, and so does an array without storage.
+std::span<std::uint8_t> bytesFromStartElement(const BlockArray& array) {
+  if (array.storage.empty()) return {};
+  if (array.startElement < 0) fail(runtime::kSubscriptOutOfRange);
+  const auto element = static_cast<std::size_t>(array.startElement);
+  const std::size_t size = array.storage.size();
+  if (array.elementSize != 0 && element > size / array.elementSize) {
+    fail(runtime::kSubscriptOutOfRange);
+  }
+  return array.storage.subspan(element * array.elementSize);
+}
+
+std::uint16_t readWord(const std::uint8_t* at) {
+  return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+}
+
+void writeWord(std::uint8_t* at, std::uint32_t value) {
+  at[0] = static_cast<std::uint8_t>(value);
+  at[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+// 64 pixels of a plane row of the screen from pixel p on (p may lie off the row): bit 63 is
+// pixel p. Pixels off the surface read as 0, and nothing outside the row is read.
+std::uint64_t screenPixels(const std::uint8_t* row, int p) {
+  const int byte = p >> 3;  // rounds down for pixels left of the screen
+  const int shift = p & 7;
+  std::uint64_t head;
+  std::uint8_t next;
+  if (p >= 0 && byte + 8 + (shift != 0 ? 1 : 0) <= kRowBytes) {
+    head = words::load(row + byte);
+    next = shift != 0 ? row[byte + 8] : 0;
+  } else {
+    const auto at = [row](int i) -> std::uint8_t { return i >= 0 && i < kRowBytes ? row[i] : 0; };
+    head = 0;
+    for (int i = 0; i < 8; ++i) head |= std::uint64_t{at(byte + i)} << (56 - 8 * i);
+    next = at(byte + 8);
+  }
+  return shift == 0 ? head : (head << shift) | (next >> (8 - shift));
+}
+
+// One plane row of the screen, pixels left .. left + width - 1, into the image at `out`, the
+// leftmost pixel in bit 7 of out[0] and the padding bits 0. `room` bytes of the image are
+// left from `out` on; where a whole word fits, a whole word is stored, the bytes past this
+// plane row being stored again by the next one.
+void captureRow(const std::uint8_t* row, int left, int width, std::uint8_t* out,
+                std::ptrdiff_t room) {
+  const int bytes = (width + 7) / 8;
+  for (int i = 0; i < bytes; i += 8) {
+    std::uint64_t pixels = screenPixels(row, left + 8 * i);
+    if (bytes - i <= 8) pixels &= words::pixelMask(0, width - 8 * i);  // the padding
+    if (room - i >= 8) {
+      words::store(out + i, pixels);
+    } else {
+      words::storePartial(out + i, pixels, std::min(8, bytes - i));
+    }
+  }
+}
+
+template <PutAction kAction>
+std::uint64_t combine(std::uint64_t screen, std::uint64_t block) {
+  if constexpr (kAction == PutAction::Or) return screen | block;
+  if constexpr (kAction == PutAction::And) return screen & block;
+  if constexpr (kAction == PutAction::CopyInverted) return ~block;
+  if constexpr (kAction == PutAction::Copy) return block;
+  if constexpr (kAction == PutAction::Xor) return screen ^ block;
+}
+
+// Where a block's plane rows lie against the screen's bytes: the same for every plane row.
+struct RowShape {
+  int shift;        // bit position of the left edge in its byte
+  int firstByte;    // the screen byte of the left edge
+  int lastPixel;    // x + width - 1
+  int screenBytes;  // screen bytes the row touches
+  int imageBytes;   // bytes of a plane row of the image
+
+  RowShape(int x, int width)
+      : shift(x & 7),
+        firstByte(x >> 3),
+        lastPixel(x + width - 1),
+        screenBytes((lastPixel >> 3) - firstByte + 1),
+        imageBytes((width + 7) / 8) {}
+
+  // The rectangle's pixels in the screen word that starts `i` bytes after firstByte.
+  std::uint64_t mask(int i) const {
+    const int firstBit = i == 0 ? shift : 0;
+    const int lastBit = std::min(63, lastPixel - 8 * (firstByte + i));
+    return words::pixelMask(firstBit, lastBit - firstBit + 1);
+  }
+};
+
+template <PutAction kAction>
+std::uint64_t merged(std::uint64_t old, std::uint64_t bits, std::uint64_t mask) {
+  return (old & ~mask) | (combine<kAction>(old, bits) & mask);
+}
+
+// Combine a plane row of the image (`in`, the leftmost pixel in bit 7 of in[0], `inRoom`
+// bytes readable) with a plane row of the screen (`rowRoom` bytes of the picture from `row`
+// on). The image bits are shifted to the screen's bit alignment a word at a time; the first
+// and last words are masked so that the pixels around the rectangle keep their values.
+template <PutAction kAction>
+void drawRow(const RowShape& shape, std::uint8_t* row, std::ptrdiff_t rowRoom,
+             const std::uint8_t* in, std::ptrdiff_t inRoom) {
+  std::uint8_t* out = row + shape.firstByte;
+  const std::ptrdiff_t outRoom = rowRoom - shape.firstByte;
+  std::uint64_t carry = 0;  // image bits shifted out of the previous word
+  for (int i = 0; i < shape.screenBytes; i += 8) {
+    std::uint64_t image = 0;
+    const int imageCount = std::min(8, shape.imageBytes - i);
+    if (imageCount > 0) {
+      image = inRoom - i >= 8 ? words::load(in + i) : words::loadPartial(in + i, imageCount);
+    }
+    const std::uint64_t bits = (image >> shape.shift) | carry;
+    carry = shape.shift != 0 ? image << (64 - shape.shift) : 0;
+    const std::uint64_t mask = shape.mask(i);
+    if (outRoom - i >= 8) {
+      words::store(out + i, merged<kAction>(words::load(out + i), bits, mask));
+    } else {
+      const int count = std::min(8, shape.screenBytes - i);
+      const std::uint64_t old = words::loadPartial(out + i, count);
+      words::storePartial(out + i, merged<kAction>(old, bits, mask), count);
+    }
+  }
+}
+
+template <PutAction kAction>
+void drawImage(const std::uint8_t* image, std::ptrdiff_t imageRoom, int x, int y, int width,
+               int height) {
+  const RowShape shape(x, width);
+  // Rows that touch at most one screen word (the program's 51-pixel block) take one load, one
+  // shift and one masked store per plane, wherever both words can be read whole.
+  const bool oneWord = shape.screenBytes <= 8;
+  const std::uint64_t oneWordMask = shape.mask(0);
+  const std::uint8_t* in = image + kHeaderBytes;
+  const std::uint8_t* const end = image + imageRoom;
+  for (int j = 0; j < height; ++j) {
+    const int offset = (y + j) * kRowBytes;
+    const bool wholeScreenWord = offset + shape.firstByte + 8 <= Vga::kPlaneBytes;
+    for (int k = 0; k < 4; ++k, in += shape.imageBytes) {
+      std::uint8_t* row = platform::pc.vga.planes[k].data() + offset;
+      if (oneWord && wholeScreenWord && end - in >= 8) {
+        std::uint8_t* out = row + shape.firstByte;
+        const std::uint64_t bits = words::load(in) >> shape.shift;
+        words::store(out, merged<kAction>(words::load(out), bits, oneWordMask));
+      } else {
+        drawRow<kAction>(shape, row, Vga::kPlaneBytes - offset, in, end - in);
+      }
+    }
+  }
+}
+
+}  // namespace
 
 std::uint64_t blockImageBytes(std::uint32_t width, std::uint32_t height) {
   return 4 + std::uint64_t{height} * 4 * ((std::uint64_t{width} + 7) / 8);
 }
 
-// Placeholders until the transfers are built.
-void getBlock(const BlockArray&) {
-  display::resolveFirstPoint();
-  display::resolveSecondPoint();
+void getBlock(const BlockArray& array) {
+  const display::ResolvedPoint first = display::resolveFirstPoint();
+  const display::ResolvedPoint second = display::resolveSecondPoint();
+  const int left = std::min(first.x, second.x);
+  const int top = std::min(first.y, second.y);
+  const int width = std::abs(second.x - first.x) + 1;
+  const int height = std::abs(second.y - first.y) + 1;
+
+  const std::span<std::uint8_t> bytes = bytesFromStartElement(array);
+  const std::uint64_t required = blockImageBytes(width, height);
+  if (bytes.size() < required) fail(runtime::kIllegalFunctionCall);
+
+  std::uint8_t* const image = bytes.data();
+  writeWord(image, static_cast<std::uint32_t>(width));  // one bit per pixel in each plane
+  writeWord(image + 2, static_cast<std::uint32_t>(height));
+  const int rowBytes = (width + 7) / 8;
+  const std::uint8_t* const end = image + required;
+  // Rows of one word that lie on the screen (the program's 51-pixel block) take one load, one
+  // shift and one store per plane.
+  const int shift = left & 7;
+  const bool oneWord = left >= 0 && rowBytes <= 8 && (left >> 3) + 8 + (shift != 0) <= kRowBytes;
+  const std::uint64_t imageMask = words::pixelMask(0, width);
+  std::uint8_t* out = image + kHeaderBytes;
+  for (int j = 0; j < height; ++j) {
+    const int y = top + j;
+    for (int k = 0; k < 4; ++k, out += rowBytes) {
+      if (y < 0 || y >= kSurfaceRows) {
+        std::memset(out, 0, static_cast<std::size_t>(rowBytes));  // a row off the screen
+        continue;
+      }
+      const std::uint8_t* row = platform::pc.vga.planes[k].data() + y * kRowBytes;
+      if (oneWord && end - out >= 8) {
+        const std::uint8_t* in = row + (left >> 3);
+        std::uint64_t pixels = words::load(in);
+        if (shift != 0) pixels = (pixels << shift) | (in[8] >> (8 - shift));
+        words::store(out, pixels & imageMask);
+      } else {
+        captureRow(row, left, width, out, end - out);
+      }
+    }
+  }
 }
-void putBlock(const BlockArray&, PutAction) { display::resolveFirstPoint(); }
+
+void putBlock(const BlockArray& array, PutAction action) {
+  const display::ResolvedPoint corner = display::resolveFirstPoint();
+  const std::span<std::uint8_t> bytes = bytesFromStartElement(array);
+  if (bytes.size() < kHeaderBytes) fail(runtime::kIllegalFunctionCall);
+  const auto widthWord = static_cast<std::int16_t>(readWord(bytes.data()));
+  const int height = readWord(bytes.data() + 2);
+  // The width in pixels is the word over the bits per pixel of a plane, which -32768 overflows.
+  if (widthWord == -32768) fail(runtime::kOverflow);
+  const int width = widthWord;
+
+  const ClipBox clip = viewportClip();
+  const int x = corner.x;
+  const int y = corner.y;
+  const bool fits =
+      width >= 1 && height >= 1 && x >= 0 && y >= 0 && clip.contains(x + width - 1, y + height - 1);
+  if (!fits || action > PutAction::Xor) fail(runtime::kIllegalFunctionCall);
+  // An image that runs past the end of the array is refused before anything is drawn.
+  if (bytes.size() < blockImageBytes(width, height)) fail(runtime::kIllegalFunctionCall);
+
+  const auto room = static_cast<std::ptrdiff_t>(bytes.size());
+  switch (action) {
+    case PutAction::Or:
+      drawImage<PutAction::Or>(bytes.data(), room, x, y, width, height);
+      break;
+    case PutAction::And:
+      drawImage<PutAction::And>(bytes.data(), room, x, y, width, height);
+      break;
+    case PutAction::CopyInverted:
+      drawImage<PutAction::CopyInverted>(bytes.data(), room, x, y, width, height);
+      break;
+    case PutAction::Copy:
+      drawImage<PutAction::Copy>(bytes.data(), room, x, y, width, height);
+      break;
+    case PutAction::Xor:
+      drawImage<PutAction::Xor>(bytes.data(), room, x, y, width, height);
+      break;
+  }
+}
 
 }  // namespace drawing

@@ -1,16 +1,192 @@
 #include "drawing/circle.h"
 
+#include <array>
+#include <cmath>
+
 #include "display/point_handover.h"
+#include "display/raster_surface.h"
+#include "drawing/circle_arc.h"
+#include "drawing/clip_box.h"
+#include "drawing/radius_line.h"
+#include "numeric/arithmetic_dispatch.h"
+#include "numeric/rounding.h"
+#include "runtime/run_time_errors.h"
 
 namespace drawing {
+namespace {
+
+constexpr int kFullAspect = 256;  // 1.0 in 256ths
+constexpr int kLargestRadius = 32767;
+constexpr numeric::Single kFullTurn = 6.2831855f;  // the Single nearest 2 pi
+
+[[noreturn]] void illegalFunctionCall() {
+  runtime::raiseRunTimeError(runtime::kIllegalFunctionCall);
+}
+
+struct Outline {
+  int cx, cy;
+  int r;
+  int aspect;           // a, in 256ths
+  bool scalesVertical;  // a scales the vertical radius
+};
+
+// v * a / 256 with halves rounded up; v itself when a = 256.
+int scaled(int v, int aspect) {
+  return (v * aspect + 128) >> 8;
+}
+
+struct Offset {
+  int dx, dy;
+};
+
+// The eight images of the octant point (x, y), in the order they are drawn.
+std::array<Offset, 8> images(int x, int y, const Outline& o) {
+  const int sx = scaled(x, o.aspect);
+  const int sy = scaled(y, o.aspect);
+  if (o.scalesVertical) {
+    return {{{y, -sx}, {-x, -sy}, {-y, sx}, {x, sy}, {x, -sy}, {-y, -sx}, {-x, sy}, {y, sx}}};
+  }
+  return {{{sy, -x}, {-sx, -y}, {-sy, x}, {sx, y}, {sx, -y}, {-sy, -x}, {-sx, y}, {sy, x}}};
+}
+
+// The perimeter positions of those images, for arcs.
+std::array<std::int64_t, 8> positions(int x, std::int64_t octant) {
+  return {x,
+          2 * octant + x,
+          4 * octant + x,
+          6 * octant + x,
+          2 * octant - x,
+          4 * octant - x,
+          6 * octant - x,
+          8 * octant - x};
+}
+
+// The midpoint circle over one octant, from the top towards the diagonal. The last point lies
+// at or past the diagonal, so its images repeat pixels already drawn.
+template <class Visit>
+void traceOctant(int r, Visit&& visit) {
+  int x = 0;
+  int y = r;
+  int d = 1 - r;
+  for (;;) {
+    visit(x, y);
+    if (x >= y) return;
+    if (d >= 0) {  // a decision value of exactly 0 steps diagonally
+      d += 2 - 2 * y;
+      --y;
+    }
+    d += 2 * x + 3;
+    ++x;
+  }
+}
+
+template <bool kTestEachPoint>
+void drawFullOutline(const Outline& o, const ClipBox& clip) {
+  traceOctant(o.r, [&](int x, int y) {
+    for (const Offset& offset : images(x, y, o)) {
+      const int px = o.cx + offset.dx;
+      const int py = o.cy + offset.dy;
+      if (!kTestEachPoint || clip.contains(px, py)) display::writePixel(px, py);
+    }
+  });
+}
+
+void drawArc(const Outline& o, const ArcLimits& arc, const ClipBox& clip) {
+  // When both ends share one position, a single line serves both.
+  const bool lineAtStart = arc.startLine || (arc.endLine && arc.end == arc.start);
+  const bool lineAtEnd = arc.endLine && arc.end != arc.start;
+  bool startLineDrawn = false;
+  bool endLineDrawn = false;
+  traceOctant(o.r, [&](int x, int y) {
+    const std::array<Offset, 8> offsets = images(x, y, o);
+    const std::array<std::int64_t, 8> at = positions(x, arc.octantLength);
+    for (int i = 0; i < 8; ++i) {
+      if (!arc.covers(at[i])) continue;
+      const int px = o.cx + offsets[i].dx;
+      const int py = o.cy + offsets[i].dy;
+      bool* lineDrawn = nullptr;
+      if (lineAtStart && at[i] == arc.start) {
+        lineDrawn = &startLineDrawn;
+      } else if (lineAtEnd && at[i] == arc.end) {
+        lineDrawn = &endLineDrawn;
+      }
+      if (lineDrawn == nullptr) {
+        if (clip.contains(px, py)) display::writePixel(px, py);
+      } else if (!*lineDrawn) {
+        // The first point at a line's position becomes the line; later ones there are dropped.
+        drawRadiusLine(o.cx, o.cy, px, py, clip);
+        *lineDrawn = true;
+      }
+    }
+  });
+}
+
+// The recorded angles as perimeter positions; a negative angle asks for a radius line.
+ArcLimits arcLimits(const CircleOptions& options, int r) {
+  const auto magnitude = [](numeric::Single angle) {
+    const numeric::Single m = std::fabs(angle);
+    if (!(m <= kFullTurn)) illegalFunctionCall();
+    return m;
+  };
+  const numeric::Single startMagnitude = options.startGiven ? magnitude(options.startAngle) : 0;
+  const numeric::Single endMagnitude = options.endGiven ? magnitude(options.endAngle) : 0;
+  return numeric::withArithmetic([&](auto tag) {
+    using R = decltype(tag);
+    ArcLimits arc;
+    arc.octantLength = octantLength<R>(r);
+    if (options.startGiven) {
+      arc.start = anglePosition<R>(startMagnitude, r, arc.octantLength);
+      arc.startLine = options.startAngle < 0;
+    }
+    if (options.endGiven) {
+      arc.end = anglePosition<R>(endMagnitude, r, arc.octantLength);
+      arc.endLine = options.endAngle < 0;
+    }
+    return arc;
+  });
+}
+
+}  // namespace
 
 DrawingState state;
 
-void clearCircleOptions() { state.circleOptions = CircleOptions{}; }
+void clearCircleOptions() {
+  state.circleOptions = CircleOptions{};
+}
 
-// Placeholder until the outline is drawn.
-void drawCircle(numeric::Single, std::int16_t) {
-  display::resolveFirstPoint();
+void drawCircle(numeric::Single radius, std::int16_t color) {
+  const display::ResolvedPoint centre = display::resolveFirstPoint();
+  if (color < -1) illegalFunctionCall();
+  if (std::signbit(radius)) illegalFunctionCall();
+  const std::int32_t r = numeric::roundSingleToInt32(radius);  // error 6 for NaN and infinity
+  if (r > kLargestRadius) runtime::raiseRunTimeError(runtime::kOverflow);
+
+  const CircleOptions& options = state.circleOptions;
+  Outline o{centre.x, centre.y, r, kFullAspect, false};
+  if (options.aspectGiven) {
+    o.aspect = options.aspect;
+    o.scalesVertical = options.scalesVertical;
+  } else {
+    const int* factors = display::currentMode().aspectFactors;
+    o.scalesVertical = factors[0] < kFullAspect;
+    o.aspect = o.scalesVertical ? factors[0] : factors[1];
+  }
+  display::selectDrawColor(color);
+
+  const int radiusAcross = o.scalesVertical ? r : scaled(r, o.aspect);
+  const int radiusDown = o.scalesVertical ? scaled(r, o.aspect) : r;
+  const ClipBox clip = viewportClip();
+  const bool wholeOutlineInside = o.cx - radiusAcross >= clip.xMin &&
+                                  o.cx + radiusAcross <= clip.xMax &&
+                                  o.cy - radiusDown >= clip.yMin && o.cy + radiusDown <= clip.yMax;
+
+  if (options.startGiven || options.endGiven) {
+    drawArc(o, arcLimits(options, r), clip);
+  } else if (wholeOutlineInside) {
+    drawFullOutline<false>(o, clip);
+  } else {
+    drawFullOutline<true>(o, clip);
+  }
   clearCircleOptions();
 }
 
@@ -18,10 +194,26 @@ void setCircleStart(numeric::Single angle) {
   state.circleOptions.startGiven = true;
   state.circleOptions.startAngle = angle;
 }
+
 void setCircleEnd(numeric::Single angle) {
   state.circleOptions.endGiven = true;
   state.circleOptions.endAngle = angle;
 }
-void setCircleAspect(numeric::Single) { state.circleOptions.aspectGiven = true; }
+
+void setCircleAspect(numeric::Single aspect) {
+  // A negative aspect (or NaN) has no meaning for an outline: refused.
+  if (!(aspect >= 0)) illegalFunctionCall();
+  CircleOptions& options = state.circleOptions;
+  numeric::withArithmetic([&](auto tag) {
+    using R = decltype(tag);
+    const R value = R::fromSingle(aspect);
+    const R full = R::fromInteger(kFullAspect);
+    // Above 1 the outline is taller than wide: the horizontal radius shrinks instead.
+    options.scalesVertical = value <= R::fromInteger(1);
+    options.aspect =
+        static_cast<int>(roundToInt64(options.scalesVertical ? full * value : full / value));
+  });
+  options.aspectGiven = true;
+}
 
 }  // namespace drawing

@@ -1,0 +1,151 @@
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "display/point_handover.h"
+#include "display/screen_mode.h"
+#include "drawing/block_transfer.h"
+#include "drawing/circle.h"
+#include "drawing/paint.h"
+#include "numeric/string_value.h"
+#include "platform/pc.h"
+#include "runtime/machine_reset.h"
+#include "smear/smear_program.h"
+
+namespace {
+
+// A host that takes nothing in and lets nothing out.
+class QuietHost : public platform::Host {
+ public:
+  void keyboardPoll() override {}
+  bool waitForKey() override { return false; }
+  int readStandardInput() override { return -1; }
+  void writeStandardOutput(const std::uint8_t*, std::size_t) override {}
+};
+
+QuietHost host;
+
+// The machine as the program has it once start-up is done: string storage set up, mode 12.
+void startInMode12() {
+  runtime::resetMachine(platform::MachineConfig{}, &host);
+  numeric::setUpStringStorage(21058);
+  display::setScreenMode(display::ArgumentList{12});
+}
+
+void randomScreen() {
+  std::mt19937 rng(5);
+  for (auto& plane : platform::pc.vga.planes) {
+    for (int i = 0; i < platform::Vga::kPlaneBytes; ++i)
+      plane[i] = static_cast<std::uint8_t>(rng());
+  }
+}
+
+void BM_Frame(benchmark::State& state) {
+  startInMode12();
+  for (int i = 0; i < 20000; ++i) smear::drawFrame();  // a picture full of smears
+  for (auto _ : state) {
+    smear::drawFrame();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Frame);
+
+void BM_DrawCircle11(benchmark::State& state) {
+  startInMode12();
+  std::int16_t color = 1;
+  for (auto _ : state) {
+    display::setFirstPoint(200.0f, 200.0f);
+    drawing::drawCircle(11.0f, color);
+    color = static_cast<std::int16_t>(color % 15 + 1);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DrawCircle11);
+
+// The disc's rows, bytes 23 to 26 of each (pixels 184 to 215), in every plane.
+struct DiscArea {
+  static constexpr int kTop = 189, kRows = 23, kFirstByte = 23, kBytes = 4;
+  std::array<std::array<std::array<std::uint8_t, kBytes>, kRows>, 4> saved{};
+  void save() {
+    for (int k = 0; k < 4; ++k) {
+      for (int j = 0; j < kRows; ++j) {
+        std::memcpy(saved[k][j].data(), &platform::pc.vga.planes[k][(kTop + j) * 80 + kFirstByte],
+                    kBytes);
+      }
+    }
+  }
+  void restore() const {
+    for (int k = 0; k < 4; ++k) {
+      for (int j = 0; j < kRows; ++j) {
+        std::memcpy(&platform::pc.vga.planes[k][(kTop + j) * 80 + kFirstByte], saved[k][j].data(),
+                    kBytes);
+      }
+    }
+  }
+};
+
+// An r = 11 ring with a clear inside, put back before every fill.
+DiscArea ringToFill() {
+  startInMode12();
+  display::setFirstPoint(200.0f, 200.0f);
+  drawing::drawCircle(11.0f, 9);
+  DiscArea area;
+  area.save();
+  return area;
+}
+
+void BM_PaintDisc11(benchmark::State& state) {
+  const DiscArea area = ringToFill();
+  for (auto _ : state) {
+    area.restore();
+    display::setFirstPoint(200.0f, 200.0f);
+    drawing::paintRegion(9, -1);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PaintDisc11);
+
+// The clearing alone, to take off the figure above.
+void BM_PaintDisc11ClearingOnly(benchmark::State& state) {
+  const DiscArea area = ringToFill();
+  for (auto _ : state) {
+    area.restore();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PaintDisc11ClearingOnly);
+
+std::vector<std::uint8_t> smearBlock(5001 * 4);
+
+void BM_GetBlock51(benchmark::State& state) {
+  startInMode12();
+  randomScreen();
+  const float left = static_cast<float>(160 + state.range(0));
+  for (auto _ : state) {
+    display::setFirstPoint(left, 100.0f);
+    display::setSecondPoint(left + 50.0f, 150.0f);
+    drawing::getBlock(drawing::BlockArray{smearBlock, 4, 0});
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_GetBlock51)->DenseRange(0, 7);
+
+void BM_PutBlock51(benchmark::State& state) {
+  startInMode12();
+  randomScreen();
+  display::setFirstPoint(163.0f, 100.0f);
+  display::setSecondPoint(213.0f, 150.0f);
+  drawing::getBlock(drawing::BlockArray{smearBlock, 4, 0});
+  const float left = static_cast<float>(240 + state.range(0));
+  for (auto _ : state) {
+    display::setFirstPoint(left, 200.0f);
+    drawing::putBlock(drawing::BlockArray{smearBlock, 4, 0}, drawing::PutAction::Copy);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PutBlock51)->DenseRange(0, 7);
+
+}  // namespace

@@ -1,0 +1,359 @@
+#include "drawing/block_transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "display/point_handover.h"
+#include "display/raster_surface.h"
+#include "drawing_machine.h"
+
+namespace {
+
+using drawing::BlockArray;
+using drawing::PutAction;
+using drawing_testing::Planes;
+using drawing_testing::ScreenKeepingHost;
+using Bytes = std::vector<std::uint8_t>;
+using testing_support::exitStatusOf;
+
+class BlockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drawing_testing::startInMode12(host);
+    drawing_testing::randomScreen(rng);
+  }
+  ScreenKeepingHost host;
+  std::mt19937 rng{1234};
+};
+
+BlockArray wholeArray(Bytes& bytes) {
+  return BlockArray{bytes, 1, 0};
+}
+
+void capture(int x1, int y1, int x2, int y2, const BlockArray& array) {
+  display::setFirstPointIntegers(static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y1));
+  display::setSecondPointIntegers(static_cast<std::int16_t>(x2), static_cast<std::int16_t>(y2));
+  drawing::getBlock(array);
+}
+
+Bytes captured(int x1, int y1, int x2, int y2) {
+  Bytes image(drawing::blockImageBytes(std::abs(x2 - x1) + 1, std::abs(y2 - y1) + 1));
+  capture(x1, y1, x2, y2, wholeArray(image));
+  return image;
+}
+
+void put(int x, int y, Bytes& image, PutAction action) {
+  display::setFirstPointIntegers(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+  drawing::putBlock(wholeArray(image), action);
+}
+
+// The image of a rectangle built pixel by pixel; pixels off the screen count as colour 0.
+Bytes expectedImage(const Planes& planes, int left, int top, int width, int height) {
+  const int rowBytes = (width + 7) / 8;
+  Bytes image(4 + static_cast<std::size_t>(height) * 4 * rowBytes, 0);
+  image[0] = static_cast<std::uint8_t>(width);
+  image[1] = static_cast<std::uint8_t>(width >> 8);
+  image[2] = static_cast<std::uint8_t>(height);
+  image[3] = static_cast<std::uint8_t>(height >> 8);
+  for (int j = 0; j < height; ++j) {
+    for (int i = 0; i < width; ++i) {
+      const int x = left + i;
+      const int y = top + j;
+      const bool onScreen = x >= 0 && x < 640 && y >= 0 && y < 480;
+      const int c = onScreen ? drawing_testing::pixelOf(planes, x, y) : 0;
+      for (int k = 0; k < 4; ++k) {
+        if ((c >> k) & 1) image[4 + (j * 4 + k) * rowBytes + i / 8] |= 0x80 >> (i % 8);
+      }
+    }
+  }
+  return image;
+}
+
+int imagePixel(const Bytes& image, int i, int j) {
+  const int width = image[0] | (image[1] << 8);
+  const int rowBytes = (width + 7) / 8;
+  int c = 0;
+  for (int k = 0; k < 4; ++k)
+    c |= ((image[4 + (j * 4 + k) * rowBytes + i / 8] >> (7 - i % 8)) & 1) << k;
+  return c;
+}
+
+int combined(int screen, int block, PutAction action) {
+  switch (action) {
+    case PutAction::Or:
+      return screen | block;
+    case PutAction::And:
+      return screen & block;
+    case PutAction::CopyInverted:
+      return 15 - block;
+    case PutAction::Copy:
+      return block;
+    case PutAction::Xor:
+      return screen ^ block;
+  }
+  return -1;
+}
+
+// The screen after drawing `image` at (x, y), pixel by pixel.
+Planes expectedAfterPut(const Planes& before, const Bytes& image, int x, int y, PutAction action) {
+  Planes after = before;
+  const int width = image[0] | (image[1] << 8);
+  const int height = image[2] | (image[3] << 8);
+  for (int j = 0; j < height; ++j) {
+    for (int i = 0; i < width; ++i) {
+      const int old = drawing_testing::pixelOf(before, x + i, y + j);
+      drawing_testing::setPixelOf(after, x + i, y + j,
+                                  combined(old, imagePixel(image, i, j), action));
+    }
+  }
+  return after;
+}
+
+TEST_F(BlockTest, TheOneByOneImage) {
+  drawing_testing::setPixel(37, 11, 5);
+  EXPECT_EQ(captured(37, 11, 37, 11), (Bytes{1, 0, 1, 0, 0x80, 0x00, 0x80, 0x00}));
+  drawing_testing::setPixel(37, 11, 10);
+  EXPECT_EQ(captured(37, 11, 37, 11), (Bytes{1, 0, 1, 0, 0x00, 0x80, 0x00, 0x80}));
+}
+
+TEST_F(BlockTest, CaptureAtEveryBitAlignment) {
+  for (int width : {1, 3, 7, 8, 9, 15, 16, 17, 51, 63, 64, 65, 100, 130, 200, 577}) {
+    for (int alignment = 0; alignment < 8; ++alignment) {
+      const int left = 8 * (width > 400 ? 1 : 20) + alignment;
+      const int top = 3 + width % 50;
+      EXPECT_EQ(captured(left, top, left + width - 1, top + 4),
+                expectedImage(drawing_testing::screen(), left, top, width, 5))
+          << "width " << width << " at x " << left;
+    }
+  }
+}
+
+TEST_F(BlockTest, ImageSizeAndPadding) {
+  const struct {
+    int width;
+    std::size_t bytes;
+  } cases[] = {{51, 1432}, {8, 4 + 51 * 4 * 1}, {16, 4 + 51 * 4 * 2}, {640, 4 + 51 * 4 * 80}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(drawing::blockImageBytes(c.width, 51), c.bytes);
+    const int left = c.width == 640 ? 0 : 203;
+    Bytes image(c.bytes + 16, 0xA5);
+    capture(left, 100, left + c.width - 1, 150, wholeArray(image));
+    Bytes written(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(c.bytes));
+    EXPECT_EQ(written, expectedImage(drawing_testing::screen(), left, 100, c.width, 51));
+    EXPECT_EQ(Bytes(image.end() - 16, image.end()), Bytes(16, 0xA5)) << "past the image";
+  }
+  // The 51-wide block: 7 bytes per plane row, the last with 5 clear bits, on any screen.
+  drawing_testing::fillScreen(15);
+  const Bytes image = captured(203, 100, 253, 150);
+  for (std::size_t row = 0; row < 51 * 4; ++row) {
+    for (int b = 0; b < 6; ++b) ASSERT_EQ(image[4 + row * 7 + b], 0xFF);
+    ASSERT_EQ(image[4 + row * 7 + 6], 0xE0);
+  }
+}
+
+TEST_F(BlockTest, CornersMayBeGivenEitherWay) {
+  const Bytes forward = captured(10, 20, 60, 70);
+  EXPECT_EQ(display::graphicsCursor().x, 60);
+  EXPECT_EQ(display::graphicsCursor().y, 70);
+  EXPECT_EQ(captured(60, 70, 10, 20), forward);
+  EXPECT_EQ(display::graphicsCursor().x, 10);
+  EXPECT_EQ(display::graphicsCursor().y, 20);
+  EXPECT_EQ(captured(10, 70, 60, 20), forward);
+  EXPECT_EQ(forward, expectedImage(drawing_testing::screen(), 10, 20, 51, 51));
+}
+
+TEST_F(BlockTest, PixelsOffTheScreenReadAsColourZero) {
+  const struct {
+    int x1, y1, x2, y2;
+  } cases[] = {{-5, -3, 20, 10},   {630, 470, 650, 490}, {-20, 100, -1, 110}, {-70, 5, 700, 6},
+               {600, -40, 639, 0}, {100, 479, 180, 600}, {-9, -9, -1, -1}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(captured(c.x1, c.y1, c.x2, c.y2),
+              expectedImage(drawing_testing::screen(), std::min(c.x1, c.x2), std::min(c.y1, c.y2),
+                            std::abs(c.x2 - c.x1) + 1, std::abs(c.y2 - c.y1) + 1))
+        << c.x1 << "," << c.y1;
+  }
+}
+
+// Get at every source alignment, put at every target alignment: the target rectangle takes
+// the source's pixels and nothing else changes. Two Xors at one place restore the screen.
+TEST_F(BlockTest, GetThenPutAtEveryPairOfAlignments) {
+  for (int width : {1, 5, 8, 13, 51, 64, 65, 100}) {
+    for (int source = 0; source < 8; ++source) {
+      for (int target = 0; target < 8; ++target) {
+        drawing_testing::randomScreen(rng);
+        const Planes before = drawing_testing::screen();
+        const int sx = 80 + source;
+        const int tx = 240 + target;
+        Bytes image = captured(sx, 30, sx + width - 1, 30 + 6);
+        put(tx, 200, image, PutAction::Copy);
+        Planes expected = before;
+        for (int j = 0; j <= 6; ++j) {
+          for (int i = 0; i < width; ++i) {
+            drawing_testing::setPixelOf(expected, tx + i, 200 + j,
+                                        drawing_testing::pixelOf(before, sx + i, 30 + j));
+          }
+        }
+        ASSERT_TRUE(drawing_testing::screen() == expected)
+            << "width " << width << " from x " << sx << " to x " << tx;
+        EXPECT_EQ(display::graphicsCursor().x, tx);
+        EXPECT_EQ(display::graphicsCursor().y, 200);
+
+        put(tx, 200, image, PutAction::Copy);
+        ASSERT_TRUE(drawing_testing::screen() == expected) << "copy onto itself";
+        put(tx, 300, image, PutAction::Xor);
+        put(tx, 300, image, PutAction::Xor);
+        ASSERT_TRUE(drawing_testing::screen() == expected) << "xor twice, width " << width;
+      }
+    }
+  }
+}
+
+TEST_F(BlockTest, EveryActionAtSeveralAlignments) {
+  for (PutAction action :
+       {PutAction::Or, PutAction::And, PutAction::CopyInverted, PutAction::Copy, PutAction::Xor}) {
+    for (int target : {0, 3, 7, 8, 581, 589, 632, 639}) {
+      const int width = target >= 589 ? 640 - target : 51;
+      Bytes image = captured(401, 17, 401 + width - 1, 17 + 50);
+      drawing_testing::randomScreen(rng);
+      const Planes before = drawing_testing::screen();
+      put(target, 429, image, action);
+      ASSERT_TRUE(drawing_testing::screen() == expectedAfterPut(before, image, target, 429, action))
+          << "action " << static_cast<int>(action) << " at x " << target;
+    }
+  }
+}
+
+TEST_F(BlockTest, ActionsWithABlockOfColourZero) {
+  drawing_testing::fillScreen(0);
+  Bytes zeros = captured(0, 0, 20, 20);
+  const struct {
+    PutAction action;
+    int before, after;
+  } cases[] = {{PutAction::CopyInverted, 6, 15},
+               {PutAction::And, 6, 0},
+               {PutAction::Or, 6, 6},
+               {PutAction::Xor, 9, 9},
+               {PutAction::Copy, 9, 0}};
+  for (const auto& c : cases) {
+    drawing_testing::fillScreen(c.before);
+    put(100, 100, zeros, c.action);
+    EXPECT_EQ(drawing_testing::pixel(100, 100), c.after);
+    EXPECT_EQ(drawing_testing::pixel(120, 120), c.after);
+    EXPECT_EQ(drawing_testing::pixel(99, 100), c.before);
+    EXPECT_EQ(drawing_testing::pixel(121, 120), c.before);
+  }
+}
+
+// A failing call must leave the array and the screen as they were.
+class BlockErrorTest : public BlockTest {
+ protected:
+  void expectError(int error, const std::function<void()>& body) {
+    drawing_testing::startInMode12(host);
+    drawing_testing::randomScreen(rng);
+    const Planes before = drawing_testing::screen();
+    host.output.clear();
+    EXPECT_EQ(exitStatusOf(body), error);
+    EXPECT_TRUE(host.planesAtEnding == before) << "the screen changed";
+  }
+};
+
+TEST_F(BlockErrorTest, AnArrayExactlyBigEnoughAndOneByteShort) {
+  Bytes exact(1432, 0xA5);
+  capture(100, 100, 150, 150, wholeArray(exact));
+  EXPECT_EQ(exact, expectedImage(drawing_testing::screen(), 100, 100, 51, 51));
+
+  Bytes short_(1431, 0xA5);
+  expectError(5, [&] { capture(100, 100, 150, 150, wholeArray(short_)); });
+  EXPECT_EQ(short_, Bytes(1431, 0xA5));
+  EXPECT_NE(host.output.find("Illegal function call"), std::string::npos);
+}
+
+TEST_F(BlockErrorTest, TheStartElement) {
+  // 25 four-byte elements: the image at element 2 starts at byte 8.
+  Bytes storage(100, 0xA5);
+  capture(3, 4, 5, 6, BlockArray{storage, 4, 2});
+  const Bytes image = expectedImage(drawing_testing::screen(), 3, 4, 3, 3);
+  EXPECT_EQ(Bytes(storage.begin(), storage.begin() + 8), Bytes(8, 0xA5));
+  EXPECT_EQ(Bytes(storage.begin() + 8, storage.begin() + 8 + 16), image);
+
+  const struct {
+    std::ptrdiff_t element;
+    int error;
+  } cases[] = {{25, 5}, {26, 9}, {-1, 9}, {1000000, 9}, {24, 5}, {22, 5}};
+  for (const auto& c : cases) {
+    std::fill(storage.begin(), storage.end(), 0xA5);
+    expectError(c.error, [&] { capture(3, 4, 5, 6, BlockArray{storage, 4, c.element}); });
+    EXPECT_EQ(storage, Bytes(100, 0xA5)) << "element " << c.element;
+    expectError(c.error == 9 ? 9 : 5, [&] {
+      display::setFirstPoint(0, 0);
+      drawing::putBlock(BlockArray{storage, 4, c.element}, PutAction::Copy);
+    });
+  }
+  // An array without storage has no bytes at all.
+  expectError(5, [] { capture(3, 4, 5, 6, BlockArray{}); });
+  expectError(5, [] {
+    display::setFirstPoint(0, 0);
+    drawing::putBlock(BlockArray{}, PutAction::Copy);
+  });
+}
+
+TEST_F(BlockErrorTest, PutBlockFitsTheScreenOrDrawsNothing) {
+  Bytes image = captured(0, 0, 50, 50);
+  const Planes before = drawing_testing::screen();
+  put(589, 429, image, PutAction::Copy);
+  EXPECT_TRUE(drawing_testing::screen() ==
+              expectedAfterPut(before, image, 589, 429, PutAction::Copy));
+  const std::pair<int, int> outside[] = {{590, 429}, {589, 430}, {-1, 0},
+                                         {0, -1},    {700, 0},   {-32768, 5}};
+  for (auto [x, y] : outside) {
+    expectError(5, [&] { put(x, y, image, PutAction::Copy); });
+    EXPECT_EQ(display::graphicsCursor().x, x);
+  }
+}
+
+TEST_F(BlockErrorTest, TheHeaderWords) {
+  const struct {
+    std::uint8_t header[4];
+    int error;
+  } cases[] = {
+      {{0, 0, 1, 0}, 5},        // width 0
+      {{1, 0, 0, 0}, 5},        // height 0
+      {{0x00, 0x80, 1, 0}, 6},  // width 32768
+      {{0x40, 0x9C, 1, 0}, 5},  // width 40000: negative as a signed word
+      {{0xFF, 0xFF, 1, 0}, 5},  // width -1
+      {{1, 0, 0xFF, 0xFF}, 5},  // height 65535
+  };
+  for (const auto& c : cases) {
+    Bytes image(64, 0);
+    std::copy(std::begin(c.header), std::end(c.header), image.begin());
+    expectError(c.error, [&] { put(10, 10, image, PutAction::Copy); });
+  }
+}
+
+TEST_F(BlockErrorTest, AnImagePastTheEndOfTheArrayIsRefused) {
+  Bytes image = captured(0, 0, 50, 50);
+  Bytes cut(image.begin(), image.end() - 1);
+  expectError(5, [&] { put(10, 10, cut, PutAction::Copy); });
+  Bytes headerOnly(image.begin(), image.begin() + 4);
+  expectError(5, [&] { put(10, 10, headerOnly, PutAction::Copy); });
+  Bytes halfHeader(image.begin(), image.begin() + 3);
+  expectError(5, [&] { put(10, 10, halfHeader, PutAction::Copy); });
+  // An image that ends exactly at the end of the array is drawn.
+  drawing_testing::startInMode12(host);
+  drawing_testing::randomScreen(rng);
+  const Planes before = drawing_testing::screen();
+  put(10, 10, image, PutAction::Xor);
+  EXPECT_TRUE(drawing_testing::screen() == expectedAfterPut(before, image, 10, 10, PutAction::Xor));
+}
+
+TEST_F(BlockErrorTest, AnUnknownActionIsRefused) {
+  Bytes image = captured(0, 0, 50, 50);
+  expectError(5, [&] { put(10, 10, image, static_cast<PutAction>(5)); });
+}
+
+}  // namespace

@@ -1,0 +1,322 @@
+#include "drawing/paint.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <random>
+
+#include "display/point_handover.h"
+#include "display/raster_surface.h"
+#include "drawing/circle.h"
+#include "drawing/clip_box.h"
+#include "drawing_machine.h"
+
+namespace {
+
+using drawing_testing::Pixel;
+using drawing_testing::PixelSet;
+using drawing_testing::Planes;
+using drawing_testing::ScreenKeepingHost;
+using drawing_testing::setPixel;
+using testing_support::exitStatusOf;
+
+class PaintTest : public ::testing::Test {
+ protected:
+  void SetUp() override { drawing_testing::startInMode12(host); }
+
+  // Paint from (x, y) and give the pixels that changed.
+  PixelSet paintAt(int x, int y, std::int16_t paint, std::int16_t border = -1) {
+    const Planes before = drawing_testing::screen();
+    display::setFirstPointIntegers(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+    drawing::paintRegion(paint, border);
+    return drawing_testing::differences(before, drawing_testing::screen());
+  }
+
+  ScreenKeepingHost host;
+};
+
+TEST_F(PaintTest, ARightOverhangLeadsBackAroundTheEndOfTheRow) {
+  for (int x = 0; x < 640; ++x) {
+    setPixel(x, 99, 5);
+    setPixel(x, 102, 5);
+  }
+  for (int x = 611; x <= 638; ++x) setPixel(x, 100, 5);
+  setPixel(599, 100, 5);
+  setPixel(599, 101, 5);
+  const PixelSet painted = paintAt(605, 100, 5);
+  PixelSet expected;
+  for (int x = 600; x <= 610; ++x) expected.insert({x, 100});
+  expected.insert({639, 100});
+  for (int x = 600; x <= 639; ++x) expected.insert({x, 101});
+  EXPECT_EQ(painted, expected);
+}
+
+// The fill moves only horizontally and vertically, so a ring whose pixels touch only at their
+// corners holds it.
+TEST_F(PaintTest, ADiagonalRingContainsTheFill) {
+  PixelSet inside;
+  for (int dy = -6; dy <= 6; ++dy) {
+    for (int dx = -6; dx <= 6; ++dx) {
+      const int d = std::abs(dx) + std::abs(dy);
+      if (d == 6) setPixel(200 + dx, 150 + dy, 4);
+      if (d < 6) inside.insert({200 + dx, 150 + dy});
+    }
+  }
+  EXPECT_EQ(paintAt(200, 150, 4), inside);
+}
+
+TEST_F(PaintTest, AnEmptyScreenIsPaintedToItsEdges) {
+  const PixelSet painted = paintAt(17, 400, 3);
+  EXPECT_EQ(painted.size(), 640u * 480u);
+  EXPECT_EQ(drawing_testing::pixel(0, 0), 3);
+  EXPECT_EQ(drawing_testing::pixel(639, 479), 3);
+}
+
+TEST_F(PaintTest, AStartPixelOfThePaintColourPaintsNothing) {
+  drawing_testing::fillScreen(2);
+  setPixel(300, 200, 6);
+  EXPECT_TRUE(paintAt(300, 200, 6).empty());
+}
+
+TEST_F(PaintTest, AStartOutsideTheViewportPaintsNothing) {
+  for (auto [x, y] : {Pixel{-1, 5}, Pixel{640, 5}, Pixel{5, 480}, Pixel{5, -1}, Pixel{-300, -9}}) {
+    EXPECT_TRUE(paintAt(x, y, 6).empty());
+    EXPECT_EQ(display::graphicsCursor().x, x);
+    EXPECT_EQ(display::graphicsCursor().y, y);
+  }
+}
+
+TEST_F(PaintTest, ColoursFollowTheDrawingColourRuleWithoutErrors) {
+  const struct {
+    std::int16_t paint, border;
+    int painted;
+    std::size_t count;
+  } cases[] =
+      {
+          {20, -1, 15, 19 * 19},      {-7, -1, 15, 19 * 19}, {-1, -1, 15, 19 * 19},
+          {3, 20, 3, 19 * 19},        {3, -7, 3, 19 * 19},   {3, 271, 3, 19 * 19},
+          {0x0102, -1, 2, 640 * 480},  // the box is no border for colour 2
+      };
+  for (const auto& c : cases) {
+    drawing_testing::fillScreen(0);
+    for (int i = 0; i <= 20; ++i) {  // a box of colour 15
+      setPixel(100 + i, 100, 15);
+      setPixel(100 + i, 120, 15);
+      setPixel(100, 100 + i, 15);
+      setPixel(120, 100 + i, 15);
+    }
+    const PixelSet painted = paintAt(110, 110, c.paint, c.border);
+    EXPECT_EQ(painted.size(), c.count) << "paint " << c.paint << " border " << c.border;
+    for (auto [x, y] : painted) ASSERT_EQ(drawing_testing::pixel(x, y), c.painted);
+  }
+}
+
+TEST_F(PaintTest, ARadiusOneOutlineHoldsOnlyItsCentre) {
+  display::setFirstPoint(50, 60);
+  drawing::drawCircle(1.0f, 7);
+  EXPECT_EQ(paintAt(50, 60, 7), (PixelSet{{50, 60}}));
+}
+
+TEST_F(PaintTest, TooLittleFreeStringStorageIsOutOfMemory) {
+  // 26 free bytes are refused before the start point is looked at.
+  for (auto [x, y] : {Pixel{10, 10}, Pixel{-10, 10}}) {
+    drawing_testing::startInMode12(host, 26);
+    display::setFirstPointIntegers(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+    host.output.clear();
+    EXPECT_EQ(exitStatusOf([] { drawing::paintRegion(4, -1); }), 7);
+    EXPECT_NE(host.output.find("Out of memory"), std::string::npos);
+    EXPECT_TRUE(host.planesAtEnding == Planes{});
+    EXPECT_EQ(display::graphicsCursor().x, x);
+  }
+
+  // 27 bytes hold one entry: the start span's downward entry fills it.
+  drawing_testing::startInMode12(host, 27);
+  display::setFirstPoint(50, 60);
+  drawing::drawCircle(1.0f, 7);
+  EXPECT_EQ(paintAt(50, 60, 7), (PixelSet{{50, 60}}));
+
+  drawing_testing::startInMode12(host, 27);
+  for (int x = 0; x < 640; ++x) setPixel(x, 300, 7);  // nothing to paint below row 299's run
+  display::setFirstPointIntegers(40, 299);
+  EXPECT_EQ(exitStatusOf([] { drawing::paintRegion(7, -1); }), 7);
+  // The run above was painted when it was found, and could not be queued.
+  for (int x = 0; x < 640; ++x) {
+    ASSERT_EQ(drawing_testing::pixelOf(host.planesAtEnding, x, 299), 7);
+    ASSERT_EQ(drawing_testing::pixelOf(host.planesAtEnding, x, 298), 7);
+  }
+  EXPECT_EQ(drawing_testing::pixelOf(host.planesAtEnding, 40, 297), 0);
+}
+
+// The fill of the algorithm, a pixel at a time, with a queue that never runs out; it notes
+// the most entries that ever wait.
+class ModelFill {
+ public:
+  ModelFill(Planes& planes, int paint, int border, const drawing::ClipBox& clip)
+      : planes_(planes), paint_(paint), border_(border), clip_(clip) {}
+
+  void run(int sx, int sy) {
+    const Run first = probeRight(sx, sy, 1);
+    if (!first.found) return;
+    const Left left = extendLeft(first.xs, sy);
+    const int x0 = left.length > 0 ? left.xl : first.xs;
+    const int n = left.length + first.xe - first.xs + 1;
+    queue({x0, sy, n, false});
+    process({x0, sy, n, true});
+    while (!queue_.empty()) {
+      const Entry e = queue_.front();
+      queue_.pop_front();
+      process(e);
+    }
+  }
+
+  std::size_t deepest = 0;
+
+ private:
+  struct Entry {
+    int x, y, n;
+    bool up;
+  };
+  struct Run {
+    bool found = false;
+    int xs = 0, xe = 0;
+    bool changed = false;
+  };
+  struct Left {
+    int xl = 0, length = 0;
+    bool changed = false;
+  };
+
+  int at(int x, int y) const { return drawing_testing::pixelOf(planes_, x, y); }
+  bool isBorder(int x, int y) const { return at(x, y) == border_; }
+
+  bool paintIfChanged(int from, int to, int y) {
+    bool changed = false;
+    for (int x = from; x <= to; ++x) changed = changed || at(x, y) != paint_;
+    if (changed) {
+      for (int x = from; x <= to; ++x) drawing_testing::setPixelOf(planes_, x, y, paint_);
+    }
+    return changed;
+  }
+
+  Run probeRight(int x, int y, int n) {
+    Run r;
+    for (int examined = 1; isBorder(x, y); ++examined, ++x) {
+      if (x == clip_.xMax || examined == n) return r;
+    }
+    r.found = true;
+    r.xs = r.xe = x;
+    while (r.xe < clip_.xMax && !isBorder(r.xe + 1, y)) ++r.xe;
+    r.changed = paintIfChanged(r.xs, r.xe, y);
+    return r;
+  }
+
+  Left extendLeft(int xs, int y) {
+    Left l;
+    if (xs - 1 < clip_.xMin || isBorder(xs - 1, y)) return l;
+    l.xl = xs - 1;
+    while (l.xl > clip_.xMin && !isBorder(l.xl - 1, y)) --l.xl;
+    l.length = xs - l.xl;
+    l.changed = paintIfChanged(l.xl, xs - 1, y);
+    return l;
+  }
+
+  void queue(const Entry& e) {
+    queue_.push_back(e);
+    deepest = std::max(deepest, queue_.size());
+  }
+
+  void process(const Entry& e) {
+    const int x1 = e.x + e.n - 1;
+    if (e.up ? e.y == clip_.yMin : e.y == clip_.yMax) return;
+    const int y1 = e.up ? e.y - 1 : e.y + 1;
+    const Run r = probeRight(e.x, y1, e.n);
+    if (!r.found) return;
+    const Left l = extendLeft(r.xs, y1);
+    if (l.changed && l.length >= 2) queue({l.xl, y1, l.length, !e.up});
+    if (l.changed || r.changed) {
+      queue({l.length > 0 ? l.xl : r.xs, y1, l.length + r.xe - r.xs + 1, e.up});
+    }
+    int end = r.xe;
+    while (end < x1) {
+      const Run next = probeRight(end + 1, y1, x1 - end);
+      if (!next.found) return;
+      if (next.changed) queue({next.xs, y1, next.xe - next.xs + 1, e.up});
+      end = next.xe;
+    }
+    if (end >= x1 + 2) queue({x1 + 2, y1, end - x1 - 1, !e.up});
+  }
+
+  Planes& planes_;
+  int paint_, border_;
+  drawing::ClipBox clip_;
+  std::deque<Entry> queue_;
+};
+
+// Random screens of few colours, random starts, P equal to B and not: the fill paints what the
+// model paints, fits a queue of exactly the model's deepest, and runs out with one entry less.
+TEST_F(PaintTest, TheFillPaintsWhatTheAlgorithmPaintsAndQueuesAsDeep) {
+  std::mt19937 rng(99);
+  const drawing::ClipBox viewports[] = {
+      {0, 639, 0, 479}, {37, 300, 11, 200}, {0, 63, 0, 479}, {64, 575, 100, 100}};
+  int compared = 0;  // rounds whose queue needed two entries or more
+  for (int round = 0; round < 240; ++round) {
+    const drawing::ClipBox clip = viewports[round % 4];
+    const int border = static_cast<int>(rng() % 16);
+    const int paint = round % 3 == 0 ? border : static_cast<int>(rng() % 16);
+    const int borderShare = 25 + static_cast<int>(rng() % 20);  // percent of border pixels
+    const int paintShare = static_cast<int>(rng() % 20);
+    drawing_testing::startInMode12(host);
+    for (int y = 0; y < 480; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        const int roll = static_cast<int>(rng() % 100);
+        setPixel(x, y,
+                 roll < borderShare                ? border
+                 : roll < borderShare + paintShare ? paint
+                                                   : static_cast<int>(rng() % 16));
+      }
+    }
+    // A start off the border colour, so that most rounds have a region to fill.
+    int sx = 0;
+    int sy = 0;
+    for (int tries = 0; tries < 20; ++tries) {
+      sx = clip.xMin + static_cast<int>(rng() % (clip.xMax - clip.xMin + 1));
+      sy = clip.yMin + static_cast<int>(rng() % (clip.yMax - clip.yMin + 1));
+      if (drawing_testing::pixel(sx, sy) != border) break;
+    }
+    const Planes start = drawing_testing::screen();
+    Planes expected = start;
+    ModelFill model(expected, paint, border, clip);
+    model.run(sx, sy);
+    if (paint == border) {
+      const PixelSet region = drawing_testing::floodRegion(start, sx, sy, paint, clip.xMin,
+                                                           clip.xMax, clip.yMin, clip.yMax);
+      ASSERT_EQ(drawing_testing::differences(start, expected), region)
+          << "the model, round " << round;
+    }
+
+    const auto fill = [&](std::size_t entries) {
+      drawing_testing::startInMode12(host, std::max<std::size_t>(27, 11 + 9 * entries));
+      display::state.viewport = display::Viewport{static_cast<std::int16_t>(clip.xMin),
+                                                  static_cast<std::int16_t>(clip.xMax),
+                                                  static_cast<std::int16_t>(clip.yMin),
+                                                  static_cast<std::int16_t>(clip.yMax),
+                                                  0,
+                                                  0};
+      drawing_testing::screen() = start;
+      display::setFirstPointIntegers(static_cast<std::int16_t>(sx), static_cast<std::int16_t>(sy));
+      return exitStatusOf([&] {
+        drawing::paintRegion(static_cast<std::int16_t>(paint), static_cast<std::int16_t>(border));
+      });
+    };
+    ASSERT_EQ(fill(model.deepest), -1) << "round " << round;
+    ASSERT_TRUE(drawing_testing::screen() == expected) << "round " << round;
+    if (model.deepest >= 2) {
+      ASSERT_EQ(fill(model.deepest - 1), 7) << "round " << round;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 150);
+}
+
+}  // namespace
