@@ -4,26 +4,39 @@
 #include <cstdlib>
 
 #include "host/window_texture.h"
+#include "host/window_x11.h"
 
 namespace host {
 namespace {
 
 constexpr int kWidth = 640, kGraphicsHeight = 480, kTextHeight = 400;
 
+bool isSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// Only drivers that show something on a screen: SDL would otherwise fall back to drawing
+// nowhere. SDL_VIDEODRIVER in the environment still chooses any.
+std::string usableVideoDrivers() {
+  std::string drivers;
+  if (isSet("DISPLAY")) drivers += "x11,";
+  if (isSet("WAYLAND_DISPLAY")) drivers += "wayland,";
+  return drivers + "KMSDRM";
+}
+
 // Why no window could be opened, naming the display asked for.
 std::string noDisplayMessage(const char* what) {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
   std::string cause;
-  if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
-    cause = "no display is set (DISPLAY is empty)";
-  } else if (x11 != nullptr && *x11 != '\0') {
-    cause = std::string("the display '") + x11 + "' cannot be used";
+  if (isSet("DISPLAY")) {
+    cause = std::string("the display '") + std::getenv("DISPLAY") + "' cannot be reached";
+  } else if (isSet("WAYLAND_DISPLAY")) {
+    cause = std::string("the display '") + std::getenv("WAYLAND_DISPLAY") + "' cannot be reached";
   } else {
-    cause = std::string("the display '") + wayland + "' cannot be used";
+    cause = "no display is set (DISPLAY is empty)";
   }
-  return std::string("cannot open a window: ") + cause + " (" + what + ": " + SDL_GetError() +
-         "); run with --headless to run without one";
+  const std::string detail = what != nullptr ? std::string(what) + ": " + SDL_GetError() : SDL_GetError();
+  return "cannot open a window: " + cause + " (" + detail + "); run with --headless to run without one";
 }
 
 // The largest 4:3 rectangle inside the output, centred.
@@ -70,8 +83,9 @@ std::unique_ptr<WindowDisplay> WindowDisplay::open(const Options& options, std::
   SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, usableVideoDrivers().c_str(), SDL_HINT_DEFAULT);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    problem = noDisplayMessage("no video device");
+    problem = noDisplayMessage(nullptr);
     return nullptr;
   }
   std::unique_ptr<WindowDisplay> display(new WindowDisplay);
@@ -84,6 +98,9 @@ std::unique_ptr<WindowDisplay> WindowDisplay::open(const Options& options, std::
     problem = noDisplayMessage("no window");
     return nullptr;
   }
+  display->windowedWidth_ = kWidth * scale;
+  display->windowedHeight_ = kGraphicsHeight * scale;
+  watchX11Connection(display->window_);
   SDL_SetWindowMinimumSize(display->window_, kWidth / 4, kGraphicsHeight / 4);
   display->renderer_ = SDL_CreateRenderer(display->window_, -1, 0);
   if (display->renderer_ != nullptr) {
@@ -101,7 +118,9 @@ std::unique_ptr<WindowDisplay> WindowDisplay::open(const Options& options, std::
 }
 
 WindowDisplay::~WindowDisplay() {
-  if (lost()) return;  // the connection is dead: leave it be
+  // A dead connection, or one on which requests for the window that went are still to fail:
+  // the process ends soon, and SDL's quitting would meet Xlib's fatal handlers.
+  if (gone()) return;
   if (text_ != nullptr) SDL_DestroyTexture(text_);
   if (graphics_ != nullptr) SDL_DestroyTexture(graphics_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -120,7 +139,7 @@ SDL_Texture* WindowDisplay::graphicsTexture(int scale) {
 
 void WindowDisplay::present(const platform::Vga& vga) {
   needsRedraw_ = false;
-  if (lost()) return;
+  if (gone()) return;
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
   const SDL_Rect target = pictureRectangle(width, height);
@@ -149,8 +168,16 @@ void WindowDisplay::present(const platform::Vga& vga) {
 }
 
 void WindowDisplay::toggleFullscreen() {
+  if (gone()) return;
   const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (fullscreen) {
+    SDL_SetWindowFullscreen(window_, 0);
+    // Without a window manager SDL keeps the desktop's size for the window it gives back.
+    if (windowedWidth_ > 0) SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+  } else {
+    SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
   needsRedraw_ = true;
 }
 
@@ -175,6 +202,8 @@ void WindowDisplay::windowEvent(const SDL_WindowEvent& event) {
   }
 }
 
-bool WindowDisplay::lost() const { return false; }
+bool WindowDisplay::lost() const { return x11ConnectionLost(); }
+
+bool WindowDisplay::gone() const { return x11WindowDestroyed() || x11ConnectionLost(); }
 
 }  // namespace host

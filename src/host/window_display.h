@@ -30,6 +30,8 @@ class WindowDisplay {
   bool visible() const { return visible_; }
   // The display went away under us; nothing is shown any more.
   bool lost() const;
+  // The window is gone without being closed: destroyed from outside, or with the display.
+  bool gone() const;
 
  private:
   WindowDisplay() = default;
@@ -42,6 +44,7 @@ class WindowDisplay {
   SDL_Texture* graphics_ = nullptr;  // 640 x 480 times graphicsScale_
   int graphicsScale_ = 0;
   SDL_Texture* text_ = nullptr;      // 640 x 400
+  int windowedWidth_ = 0, windowedHeight_ = 0;  // the size to come back to from fullscreen
   bool visible_ = true;
   bool needsRedraw_ = true;
 };

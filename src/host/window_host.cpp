@@ -63,15 +63,13 @@ class WindowHost final : public CommonHost {
     }
     // Return with a key, or after a slice so that the program can look at its interrupts.
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, kWaitSliceMilliseconds) != 0) {
+    if (!closed_ && SDL_WaitEventTimeout(&event, kWaitSliceMilliseconds) != 0) {
       handle(event);
       handleEvents();
     }
     if (display_.needsRedraw()) presentForWait();
     return !closed_;
   }
-
-  bool closed() const { return closed_; }
 
  private:
   // The slow path of the poll, about once a millisecond of drawing.
@@ -110,10 +108,8 @@ class WindowHost final : public CommonHost {
   void waitOutPause() {
     while (paused_ && !closed_ && platform::interrupts::pendingTerminationSignal() == 0) {
       SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, kWaitSliceMilliseconds) != 0) {
-        handle(event);
-        handleEvents();
-      }
+      if (SDL_WaitEventTimeout(&event, kWaitSliceMilliseconds) != 0) handle(event);
+      handleEvents();
       if (display_.needsRedraw()) display_.present(platform::pc.vga);
     }
   }
@@ -125,6 +121,10 @@ class WindowHost final : public CommonHost {
   }
 
   void handleEvents() {
+    if (display_.gone()) {
+      windowGone();
+      return;
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) handle(event);
     typeWaiting();
@@ -155,6 +155,12 @@ class WindowHost final : public CommonHost {
         typeWaiting();
         break;
     }
+  }
+
+  // Like closing it, but say so when the whole display went.
+  void windowGone() {
+    if (!closed_ && display_.lost()) std::fprintf(stderr, "smear: the display went away\n");
+    closed_ = true;
   }
 
   void typeWaiting() {
@@ -236,7 +242,7 @@ int runInWindow(const Options& options) {
   WindowHost host(options, *display);
   const int status = runProgram(options, host);
   // The screen as the program left it (the text screen), unless the window is gone.
-  if (!host.closed()) display->present(platform::pc.vga);
+  if (!display->gone()) display->present(platform::pc.vga);
   return status;
 }
 

@@ -1,0 +1,368 @@
+// The window host as a person meets it: the real binary on an X display, keys typed through
+// xdotool, the screen read back with ImageMagick. Needs DISPLAY (an Xvfb of 1280 x 1024 or
+// larger serves), xdotool, and ImageMagick's import and convert.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/font.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kScale = 2;
+constexpr int kWidth = 640, kHeight = 480;
+// Every wait is bounded: a hung child is killed and the test fails instead of hanging.
+constexpr unsigned kChildSeconds = 60;
+constexpr int kScreenReadings = 300;
+
+bool haveDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  return display != nullptr && *display != '\0';
+}
+
+bool haveCommand(const std::string& name) {
+  return std::system(("command -v " + name + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+// Run a helper command, bounded in time; true when it succeeded.
+bool run(const std::string& command) {
+  return std::system(("timeout -s KILL 30 " + command + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+std::string output(const std::string& command) {
+  std::string text;
+  if (FILE* pipe = popen(("timeout -s KILL 30 " + command + " 2> /dev/null").c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
+    pclose(pipe);
+  }
+  return text;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// One window test at a time on a display: keyboard focus belongs to the whole display.
+class DisplayLock {
+ public:
+  DisplayLock() {
+    std::string name = "/tmp/smear-window-tests";
+    for (char c : std::string(std::getenv("DISPLAY"))) {
+      name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    fd_ = ::open((name + ".lock").c_str(), O_CREAT | O_RDWR, 0666);
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+  }
+  ~DisplayLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory() {
+    std::string pattern = (fs::temp_directory_path() / "smear-window-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TemporaryDirectory() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void onAlarm(int) {}
+
+// The program as a child process in its own directory, killed if it outlives the test.
+class Smear {
+ public:
+  Smear(const std::vector<std::string>& arguments, const fs::path& directory,
+        const std::string& display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "")
+      : errors_(directory / "stderr") {
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(directory.c_str()) != 0) _exit(126);
+      setenv("DISPLAY", display.c_str(), 1);
+      unsetenv("WAYLAND_DISPLAY");
+      unsetenv("NO87");
+      const int in = ::open("/dev/null", O_RDONLY);
+      const int out = ::open((directory / "stdout").c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+      const int err = ::open(errors_.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(err, 2);
+      std::vector<char*> argv;
+      std::string binary = SMEAR_BINARY;
+      argv.push_back(binary.data());
+      std::vector<std::string> copies = arguments;
+      for (std::string& a : copies) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(SMEAR_BINARY, argv.data());
+      _exit(127);
+    }
+  }
+  Smear(const Smear&) = delete;
+  Smear& operator=(const Smear&) = delete;
+  ~Smear() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  pid_t pid() const { return pid_; }
+
+  // The exit status, or -1 when the program did not end in time (it is killed then).
+  int waitForExit() {
+    struct sigaction action {}, previous{};
+    action.sa_handler = onAlarm;
+    sigaction(SIGALRM, &action, &previous);  // no SA_RESTART: the alarm interrupts the wait
+    alarm(kChildSeconds);
+    int raw = 0;
+    const pid_t ended = waitpid(pid_, &raw, 0);
+    alarm(0);
+    sigaction(SIGALRM, &previous, nullptr);
+    if (ended != pid_) return -1;
+    pid_ = -1;
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  }
+
+  std::string errors() const { return readFile(errors_); }
+
+  // The X window of this process, waiting until it is mapped; empty if none comes.
+  std::string window() const {
+    std::istringstream found(
+        output("xdotool search --sync --onlyvisible --pid " + std::to_string(pid_)));
+    std::string id;
+    found >> id;
+    return id;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  fs::path errors_;
+};
+
+// An RGB picture as raw bytes, read through ImageMagick.
+struct Picture {
+  int width = 0, height = 0;
+  std::string rgb;
+  const unsigned char* at(int x, int y) const {
+    return reinterpret_cast<const unsigned char*>(rgb.data()) +
+           (static_cast<std::size_t>(y) * width + x) * 3;
+  }
+};
+
+Picture readPicture(const std::string& source, const fs::path& scratch, int width, int height) {
+  Picture p;
+  if (!run(source + " -depth 8 rgb:" + scratch.string())) return p;
+  p.rgb = readFile(scratch);
+  if (p.rgb.size() != static_cast<std::size_t>(width) * height * 3) return Picture{};
+  p.width = width;
+  p.height = height;
+  return p;
+}
+
+// The window's client area as the X screen shows it, scaled back to the VGA's pixels.
+Picture windowPicture(const std::string& window, const fs::path& directory) {
+  return readPicture("import -window " + window + " png:- | convert png:- -sample " +
+                         std::to_string(kWidth) + "x" + std::to_string(kHeight) + "!",
+                     directory / "window.rgb", kWidth, kHeight);
+}
+
+// The credit line: row 1 of the text grid, its glyphs in colour 4 on cells of colour 0.
+bool showsCreditLine(const Picture& p) {
+  static const std::string kCredit = "Sia programa parase Kantrupas";
+  if (p.width != kWidth) return false;
+  for (std::size_t cell = 0; cell < kCredit.size(); ++cell) {
+    const auto& glyph = platform::kFont8x16[static_cast<unsigned char>(kCredit[cell])];
+    for (int line = 0; line < 16; ++line) {
+      for (int bit = 0; bit < 8; ++bit) {
+        const unsigned char* rgb = p.at(static_cast<int>(cell) * 8 + bit, line);
+        const bool lit = (glyph[line] >> (7 - bit)) & 1;
+        const bool red = rgb[0] == 170 && rgb[1] == 0 && rgb[2] == 0;
+        const bool black = rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0;
+        if (lit ? !red : !black) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Read the window until it shows the credit line; the last reading, or an empty picture.
+Picture waitForCreditLine(const std::string& window, const fs::path& directory) {
+  for (int reading = 0; reading < kScreenReadings; ++reading) {
+    Picture p = windowPicture(window, directory);
+    if (showsCreditLine(p)) return p;
+  }
+  return Picture{};
+}
+
+class WindowEndToEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!haveDisplay()) GTEST_SKIP() << "DISPLAY is not set";
+    for (const char* tool : {"xdotool", "import", "convert"}) {
+      if (!haveCommand(tool)) {
+        GTEST_SKIP() << tool << " is missing";
+      }
+    }
+    lock_ = std::make_unique<DisplayLock>();
+  }
+
+  // Start the program in a window and give it the keyboard.
+  std::string startInWindow(Smear& smear) {
+    const std::string window = smear.window();
+    EXPECT_FALSE(window.empty()) << "no window appeared; stderr: " << smear.errors();
+    if (!window.empty()) {
+      EXPECT_TRUE(run("xdotool windowfocus --sync " + window));
+    }
+    return window;
+  }
+
+  std::vector<std::string> windowArguments() const {
+    return {"--scale", std::to_string(kScale), "--stdin", "console", "--stdout", "console"};
+  }
+
+  TemporaryDirectory directory_;
+  std::unique_ptr<DisplayLock> lock_;
+};
+
+TEST_F(WindowEndToEnd, TheWindowShowsWhatTheProgramsOwnScreenshotShows) {
+  std::vector<std::string> arguments = windowArguments();
+  arguments.insert(arguments.end(), {"--screenshot", "own.png"});
+  Smear smear(arguments, directory_.path());
+  const std::string window = startInWindow(smear);
+  ASSERT_FALSE(window.empty());
+
+  ASSERT_TRUE(run("xdotool type '?'"));
+  // After "?" the picture stands still until the next key, and the program's screenshot is
+  // taken when that key ends it.
+  const Picture shown = waitForCreditLine(window, directory_.path());
+  ASSERT_TRUE(showsCreditLine(shown)) << "the credit line never appeared";
+  ASSERT_TRUE(run("xdotool key Return"));
+  EXPECT_EQ(smear.waitForExit(), 0) << smear.errors();
+
+  const Picture own = readPicture("convert " + (directory_.path() / "own.png").string(),
+                                  directory_.path() / "own.rgb", kWidth, kHeight);
+  ASSERT_EQ(own.width, kWidth) << "no screenshot of its own";
+  int differing = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      if (std::memcmp(shown.at(x, y), own.at(x, y), 3) == 0) continue;
+      if (differing++ < 5) {
+        ADD_FAILURE() << "pixel " << x << ", " << y << " differs";
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+// Keys the window keeps for itself, typed before "?": had the program seen any of them, its
+// loop would have ended without the credit line.
+struct HostKeys {
+  const char* name;
+  std::vector<std::string> keys;
+};
+
+class WindowHostKeys : public WindowEndToEnd, public testing::WithParamInterface<HostKeys> {};
+
+TEST_P(WindowHostKeys, NeverReachTheProgram) {
+  Smear smear(windowArguments(), directory_.path());
+  const std::string window = startInWindow(smear);
+  ASSERT_FALSE(window.empty());
+  for (const std::string& key : GetParam().keys) ASSERT_TRUE(run("xdotool key " + key));
+  ASSERT_TRUE(run("xdotool type '?'"));
+  EXPECT_TRUE(showsCreditLine(waitForCreditLine(window, directory_.path())));
+  ASSERT_TRUE(run("xdotool key Return"));
+  EXPECT_EQ(smear.waitForExit(), 0) << smear.errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, WindowHostKeys,
+    testing::Values(HostKeys{"Faster", {"ctrl+Up"}}, HostKeys{"Slower", {"ctrl+Down"}},
+                    HostKeys{"FullscreenAndBack", {"alt+Return", "alt+Return"}},
+                    // Pause holds the program until the next key, which it never sees.
+                    HostKeys{"PauseAndTheKeyThatEndsIt", {"Pause", "x"}}),
+    [](const testing::TestParamInfo<HostKeys>& info) { return std::string(info.param.name); });
+
+TEST_F(WindowEndToEnd, PrintScreenWritesANumberedScreenshot) {
+  Smear smear(windowArguments(), directory_.path());
+  const std::string window = startInWindow(smear);
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(run("xdotool key Print"));
+  ASSERT_TRUE(run("xdotool type '?'"));
+  EXPECT_TRUE(showsCreditLine(waitForCreditLine(window, directory_.path())));
+  ASSERT_TRUE(run("xdotool key Return"));
+  EXPECT_EQ(smear.waitForExit(), 0) << smear.errors();
+  const fs::path shot = directory_.path() / "smear-1.png";
+  EXPECT_TRUE(fs::exists(shot));
+  EXPECT_NE(smear.errors().find(shot.filename().string()), std::string::npos) << smear.errors();
+  EXPECT_EQ(output("identify -format %wx%h " + shot.string()), "640x480");
+}
+
+TEST_F(WindowEndToEnd, AKeyEndsTheProgramWithStatusZero) {
+  Smear smear(windowArguments(), directory_.path());
+  ASSERT_FALSE(startInWindow(smear).empty());
+  ASSERT_TRUE(run("xdotool key x"));
+  EXPECT_EQ(smear.waitForExit(), 0) << smear.errors();
+}
+
+TEST_F(WindowEndToEnd, ClosingTheWindowEndsTheProgramWithStatusZero) {
+  Smear smear(windowArguments(), directory_.path());
+  const std::string window = smear.window();
+  ASSERT_FALSE(window.empty()) << smear.errors();
+  ASSERT_TRUE(run("xdotool windowclose " + window));
+  EXPECT_EQ(smear.waitForExit(), 0) << smear.errors();
+}
+
+TEST_F(WindowEndToEnd, ClosingTheWindowWhileTheProgramWaitsEndsIt) {
+  std::vector<std::string> arguments = windowArguments();
+  arguments.insert(arguments.end(), {"--keys", "1:?"});
+  Smear smear(arguments, directory_.path());
+  const std::string window = smear.window();
+  ASSERT_FALSE(window.empty()) << smear.errors();
+  // The script is used up at "?": the program waits for a real key until the window closes.
+  ASSERT_TRUE(showsCreditLine(waitForCreditLine(window, directory_.path())));
+  ASSERT_TRUE(run("xdotool windowclose " + window));
+  EXPECT_EQ(smear.waitForExit(), 0) << smear.errors();
+}
+
+TEST(WindowWithoutDisplay, SaysWhyAndSuggestsHeadless) {
+  TemporaryDirectory directory;
+  // A display number no server listens on.
+  Smear smear({}, directory.path(), ":4093");
+  EXPECT_EQ(smear.waitForExit(), 3);
+  const std::string errors = smear.errors();
+  EXPECT_NE(errors.find(":4093"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("--headless"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "one line: " << errors;
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "host/screen_image.h"
+#include "host/window_texture.h"
+
+namespace {
+
+using host::Texel;
+
+// A VGA with every plane byte, palette entry and attribute mapping drawn at random.
+platform::Vga randomVga(unsigned seed, std::uint8_t biosMode) {
+  platform::Vga vga;
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> byte(0, 255), sixBit(0, 63);
+  for (auto& plane : vga.planes) {
+    for (auto& b : plane) b = static_cast<std::uint8_t>(byte(random));
+  }
+  for (auto& cell : vga.textCells) {
+    cell.character = static_cast<std::uint8_t>(byte(random));
+    cell.attribute = static_cast<std::uint8_t>(byte(random));
+  }
+  for (auto& entry : vga.palette) {
+    entry = platform::Rgb6{static_cast<std::uint8_t>(sixBit(random)),
+                           static_cast<std::uint8_t>(sixBit(random)),
+                           static_cast<std::uint8_t>(sixBit(random))};
+  }
+  for (auto& target : vga.attributeMap) target = static_cast<std::uint8_t>(byte(random));
+  vga.biosMode = biosMode;
+  return vga;
+}
+
+Texel texelOf(const host::Rgb8& c) {
+  return static_cast<Texel>(c.red) << 16 | static_cast<Texel>(c.green) << 8 | c.blue;
+}
+
+// The texels the screenshot's rendering of this screen stands for.
+std::vector<Texel> expectedTexels(const platform::Vga& vga, int& width, int& height) {
+  const host::IndexedImage image = host::captureScreen(vga);
+  width = image.width;
+  height = image.height;
+  std::vector<Texel> texels;
+  for (std::uint8_t index : image.pixels) texels.push_back(texelOf(image.palette[index]));
+  return texels;
+}
+
+class PlanarConversion : public testing::TestWithParam<int> {};
+
+TEST_P(PlanarConversion, EveryTexelIsTheScreenshotsPixelScaled) {
+  const int scale = GetParam();
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    const platform::Vga vga = randomVga(seed, 0x12);
+    int width = 0, height = 0;
+    const std::vector<Texel> expected = expectedTexels(vga, width, height);
+    ASSERT_EQ(width, 640);
+    ASSERT_EQ(height, 480);
+    // A pitch wider than the rows, with its padding marked, shows rows land where they must.
+    const int pitch = width * scale + 7;
+    constexpr Texel kPadding = 0xDEADBEEF;
+    std::vector<Texel> texels(static_cast<std::size_t>(pitch) * height * scale, kPadding);
+    host::convertPlanarPicture(vga, host::texelPalette(vga), texels.data(), pitch, scale);
+    for (int y = 0; y < height * scale; ++y) {
+      for (int x = 0; x < width * scale; ++x) {
+        ASSERT_EQ(texels[static_cast<std::size_t>(y) * pitch + x],
+                  expected[static_cast<std::size_t>(y / scale) * width + x / scale])
+            << "seed " << seed << " at " << x << ", " << y;
+      }
+      for (int x = width * scale; x < pitch; ++x) {
+        ASSERT_EQ(texels[static_cast<std::size_t>(y) * pitch + x], kPadding) << "row " << y;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, PlanarConversion, testing::Values(1, 2, 3, 5));
+
+TEST(TextScreenConversion, EveryTexelIsTheScreenshotsPixel) {
+  const platform::Vga vga = randomVga(7, 0x03);
+  int width = 0, height = 0;
+  const std::vector<Texel> expected = expectedTexels(vga, width, height);
+  ASSERT_EQ(width, 640);
+  ASSERT_EQ(height, 400);
+  std::vector<Texel> texels(static_cast<std::size_t>(width) * height);
+  host::convertTextScreen(vga, texels.data(), width);
+  EXPECT_EQ(texels, expected);
+}
+
+TEST(TexelPalette, SixBitValuesWidenAsInTheScreenshots) {
+  platform::Vga vga;
+  vga.palette[0] = {0, 21, 63};
+  vga.palette[5] = {42, 1, 62};
+  vga.attributeMap[3] = 5;
+  vga.attributeMap[4] = 0x10;  // only the low four bits choose the entry
+  const host::TexelPalette palette = host::texelPalette(vga);
+  EXPECT_EQ(palette[0], 0x0055FFu);
+  EXPECT_EQ(palette[3], 0xAA04FBu);
+  EXPECT_EQ(palette[4], 0x0055FFu);
+}
+
+}  // namespace
