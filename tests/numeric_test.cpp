@@ -31,7 +31,12 @@ class NumericTest : public ::testing::Test {
   platform::MachineConfig config;
 };
 
-R ld(long double v) { return R{v}; }
+// Through a volatile, so that the compiler cannot fold the arithmetic (and its conditions)
+// away at compile time.
+R ld(long double v) {
+  volatile long double runtime = v;
+  return R{runtime};
+}
 
 TEST_F(NumericTest, TheMachineComputesWithTheFullExtendedSignificand) {
   EXPECT_EQ(numeric::hardwareExtendedProblem(), "");
@@ -89,17 +94,27 @@ TEST_F(NumericTest, ColourTiesOfTheProgramRoundToEven) {
   }
 }
 
+// A condition is raised at the latest where the result leaves the extended format.
 TEST_F(NumericTest, ArithmeticConditionsAreRunTimeErrors) {
+  using numeric::toSingle;
   const long double big = 1e4000L;
-  EXPECT_EQ(exitStatusOf([&] { (void)(ld(big) * ld(big)); }), 6);
-  EXPECT_EQ(exitStatusOf([&] { (void)(ld(1) / ld(0)); }), 11);
-  EXPECT_EQ(exitStatusOf([&] { (void)(ld(0) / ld(0)); }), 6);
-  EXPECT_EQ(exitStatusOf([&] { (void)squareRoot(ld(-1)); }), 6);
-  EXPECT_EQ(exitStatusOf([&] { (void)numeric::toSingle(ld(1e39L)); }), 6);
+  EXPECT_EQ(exitStatusOf([&] { toSingle(ld(big) * ld(big)); }), 6);
+  EXPECT_EQ(exitStatusOf([&] { toSingle(ld(1) / ld(0)); }), 11);
+  EXPECT_EQ(exitStatusOf([&] { toSingle(ld(0) / ld(0)); }), 6);
+  EXPECT_EQ(exitStatusOf([&] { toSingle(squareRoot(ld(-1))); }), 6);
+  EXPECT_EQ(exitStatusOf([&] { toSingle(ld(1e39L)); }), 6);
+  EXPECT_EQ(exitStatusOf([&] { numeric::roundToInteger(ld(big) * ld(big) * ld(0)); }), 6);
+  // A condition noted in an intermediate result that is then discarded still counts.
+  EXPECT_EQ(exitStatusOf([&] {
+              volatile long double lost = (ld(1) / ld(0)).value;
+              (void)lost;
+              toSingle(ld(2));
+            }),
+            11);
   // Underflow is silent: to a denormal or zero.
-  EXPECT_EQ(exitStatusOf([&] { (void)(ld(1e-4000L) * ld(1e-4000L)); }), -1);
-  EXPECT_EQ(numeric::toSingle(ld(1e-50L)), 0.0f);
-  EXPECT_EQ(numeric::toSingle(ld(1e-40L)), 1e-40f);
+  EXPECT_EQ(exitStatusOf([&] { toSingle(ld(1e-4000L) * ld(1e-4000L)); }), -1);
+  EXPECT_EQ(toSingle(ld(1e-50L)), 0.0f);
+  EXPECT_EQ(toSingle(ld(1e-40L)), 1e-40f);
 }
 
 TEST_F(NumericTest, SineAndCosineSpecialArguments) {

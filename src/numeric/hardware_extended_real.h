@@ -15,25 +15,42 @@ namespace numeric {
 #define SMEAR_HAVE_X87_EXTENDED 0
 #endif
 
-enum class HardwareOperation { Add, Subtract, Multiply, Divide, SquareRoot, ToSingle };
+// The coprocessor notes an invalid operation, an overflow or a division by zero in the sticky
+// flags of its status word. They are looked at where a result leaves the extended format (it is
+// stored as a Single or converted to an integer), which every result of the program does before
+// anything can see it: a condition is raised at the latest there, without a test per
+// operation. Raises error 11 for a division by zero, else error 6, and clears the flags.
+[[noreturn]] void raisePendingHardwareCondition();
 
-// A non-finite result came out of an operation: find out, by repeating it with the flags
-// cleared, whether it was invalid, an overflow or a division by zero, and raise the run-time
-// error. Non-finite operands that merely propagate raise nothing.
-void checkHardwareResult(HardwareOperation operation, long double a, long double b);
+inline constexpr std::uint16_t kX87ErrorFlags = 0x0001 | 0x0004 | 0x0008;  // IE, ZE, OE
 
-// The coprocessor's extended real: long double on x86, with every result checked for the
-// conditions that are errors. Only a non-finite result can come from one, so the common path
-// costs one test.
+// The status word, read after `after` has been computed.
+template <class T>
+inline std::uint16_t x87StatusAfter(const T& after) {
+#if SMEAR_HAVE_X87_EXTENDED
+  std::uint16_t status;
+  asm volatile("fnstsw %0" : "=am"(status) : "m"(after));
+  return status;
+#else
+  (void)after;
+  return 0;
+#endif
+}
+
+// Raise a condition the coprocessor has noted, if any.
+inline void checkHardwareConditions() {
+  const int marker = 0;
+  if (x87StatusAfter(marker) & kX87ErrorFlags) [[unlikely]]
+    raisePendingHardwareCondition();
+}
+
+// The coprocessor's extended real: long double on x86.
 struct HardwareExtendedReal {
   long double value;
 
   static HardwareExtendedReal fromSingle(Single s) { return {static_cast<long double>(s)}; }
-  static HardwareExtendedReal fromInteger(std::int64_t n) {
-    return {static_cast<long double>(n)};
-  }
+  static HardwareExtendedReal fromInteger(std::int64_t n) { return {static_cast<long double>(n)}; }
   static HardwareExtendedReal fromBits(ExtendedBits bits) {
-    static_assert(LDBL_MANT_DIG == 64 || !SMEAR_HAVE_X87_EXTENDED);
     long double v = 0;
     std::memcpy(&v, &bits.significand, 8);
     std::memcpy(reinterpret_cast<char*>(&v) + 8, &bits.signExponent, 2);
@@ -47,29 +64,24 @@ struct HardwareExtendedReal {
   }
 };
 
-namespace detail {
-inline HardwareExtendedReal checked(HardwareOperation op, long double r, long double a,
-                                    long double b) {
-  if (!__builtin_isfinite(r)) [[unlikely]]
-    checkHardwareResult(op, a, b);
-  return {r};
-}
-}  // namespace detail
-
 inline HardwareExtendedReal operator+(HardwareExtendedReal a, HardwareExtendedReal b) {
-  return detail::checked(HardwareOperation::Add, a.value + b.value, a.value, b.value);
+  return {a.value + b.value};
 }
 inline HardwareExtendedReal operator-(HardwareExtendedReal a, HardwareExtendedReal b) {
-  return detail::checked(HardwareOperation::Subtract, a.value - b.value, a.value, b.value);
+  return {a.value - b.value};
 }
 inline HardwareExtendedReal operator*(HardwareExtendedReal a, HardwareExtendedReal b) {
-  return detail::checked(HardwareOperation::Multiply, a.value * b.value, a.value, b.value);
+  return {a.value * b.value};
 }
 inline HardwareExtendedReal operator/(HardwareExtendedReal a, HardwareExtendedReal b) {
-  return detail::checked(HardwareOperation::Divide, a.value / b.value, a.value, b.value);
+  return {a.value / b.value};
 }
-inline HardwareExtendedReal operator-(HardwareExtendedReal a) { return {-a.value}; }
-inline bool operator<(HardwareExtendedReal a, HardwareExtendedReal b) { return a.value < b.value; }
+inline HardwareExtendedReal operator-(HardwareExtendedReal a) {
+  return {-a.value};
+}
+inline bool operator<(HardwareExtendedReal a, HardwareExtendedReal b) {
+  return a.value < b.value;
+}
 inline bool operator<=(HardwareExtendedReal a, HardwareExtendedReal b) {
   return a.value <= b.value;
 }
@@ -80,24 +92,51 @@ inline HardwareExtendedReal absoluteValue(HardwareExtendedReal a) {
   return {__builtin_fabsl(a.value)};
 }
 inline HardwareExtendedReal squareRoot(HardwareExtendedReal a) {
-  return detail::checked(HardwareOperation::SquareRoot, __builtin_sqrtl(a.value), a.value, 0);
+#if SMEAR_HAVE_X87_EXTENDED
+  // The instruction itself: the library's wrapper would handle a negative argument its own way.
+  long double v = a.value;
+  asm("fsqrt" : "+t"(v));
+  return {v};
+#else
+  return {__builtin_sqrtl(a.value)};
+#endif
 }
 inline Single toSingle(HardwareExtendedReal a) {
   const Single s = static_cast<Single>(a.value);
-  if (!__builtin_isfinite(s)) [[unlikely]]
-    checkHardwareResult(HardwareOperation::ToSingle, a.value, 0);
+  if (x87StatusAfter(s) & kX87ErrorFlags) [[unlikely]]
+    raisePendingHardwareCondition();
   return s;
 }
-inline std::int64_t roundToInt64(HardwareExtendedReal a) { return __builtin_llrintl(a.value); }
-inline std::int64_t truncateToInt64(HardwareExtendedReal a) {
-  return static_cast<std::int64_t>(a.value);
+inline std::int64_t roundToInt64(HardwareExtendedReal a) {
+#if SMEAR_HAVE_X87_EXTENDED
+  // fistp rounds in the coprocessor's rounding mode, to nearest with ties to even.
+  std::int64_t n;
+  asm("fistpll %0" : "=m"(n) : "t"(a.value) : "st");
+#else
+  const std::int64_t n = __builtin_llrintl(a.value);
+#endif
+  if (x87StatusAfter(n) & kX87ErrorFlags) [[unlikely]]
+    raisePendingHardwareCondition();
+  return n;
 }
-inline bool isNaN(HardwareExtendedReal a) { return __builtin_isnan(a.value); }
-inline bool isInfinite(HardwareExtendedReal a) { return __builtin_isinf(a.value); }
+inline std::int64_t truncateToInt64(HardwareExtendedReal a) {
+  const auto n = static_cast<std::int64_t>(a.value);
+  if (x87StatusAfter(n) & kX87ErrorFlags) [[unlikely]]
+    raisePendingHardwareCondition();
+  return n;
+}
+inline bool isNaN(HardwareExtendedReal a) {
+  return __builtin_isnan(a.value);
+}
+inline bool isInfinite(HardwareExtendedReal a) {
+  return __builtin_isinf(a.value);
+}
 inline bool isZeroOrDenormal(HardwareExtendedReal a) {
   return __builtin_fabsl(a.value) < LDBL_MIN;
 }
-inline bool signBit(HardwareExtendedReal a) { return __builtin_signbit(a.value); }
+inline bool signBit(HardwareExtendedReal a) {
+  return __builtin_signbit(a.value);
+}
 
 static_assert(ExtendedReal<HardwareExtendedReal>);
 

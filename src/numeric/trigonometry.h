@@ -14,10 +14,43 @@ namespace numeric {
 // place of the exact value and almost always correctly rounded.
 namespace trigonometry {
 
+// Values of this type travel between functions through memory, which is slow for the 80-bit
+// format: the pieces are always inlined into sine and cosine.
+#define SMEAR_TRIG_INLINE [[gnu::always_inline]] inline
+
+// The constants, made once: building them from their bits on every call would cost a trip
+// through memory each time.
 template <ExtendedReal R>
-R constant(std::uint16_t signExponent, std::uint64_t significand) {
-  return R::fromBits(ExtendedBits{signExponent, significand});
-}
+struct Constants {
+  // 2/pi and pi/4; pi/2 in three pieces, the first two of 32 significant bits; 2^32 + 1;
+  // the Taylor coefficients +-1/n!; one half.
+  static inline const R twoOverPi = R::fromBits(ExtendedBits{0x3FFE, 0xA2F9836E4E44152AULL});
+  static inline const R piOverFour = R::fromBits(ExtendedBits{0x3FFE, 0xC90FDAA22168C235ULL});
+  static inline const R halfPiHigh = R::fromBits(ExtendedBits{0x3FFF, 0xC90FDAA200000000ULL});
+  static inline const R halfPiMiddle = R::fromBits(ExtendedBits{0x3FDD, 0x85A308D300000000ULL});
+  static inline const R halfPiLow = R::fromBits(ExtendedBits{0x3FBA, 0x98CC51701B839A25ULL});
+  static inline const R dekkerSplit = R::fromBits(ExtendedBits{0x401F, 0x8000000100000000ULL});
+  static inline const R sine21 = R::fromBits(ExtendedBits{0x3FBD, 0xB8DC77B6E7AB8C5FULL});
+  static inline const R sine19 = R::fromBits(ExtendedBits{0xBFC6, 0x97A4DA340A0AB926ULL});
+  static inline const R sine17 = R::fromBits(ExtendedBits{0x3FCE, 0xCA963B81856A5359ULL});
+  static inline const R sine15 = R::fromBits(ExtendedBits{0xBFD6, 0xD73F9F399DC0F88FULL});
+  static inline const R sine13 = R::fromBits(ExtendedBits{0x3FDE, 0xB092309D43684BE5ULL});
+  static inline const R sine11 = R::fromBits(ExtendedBits{0xBFE5, 0xD7322B3FAA271C7FULL});
+  static inline const R sine9 = R::fromBits(ExtendedBits{0x3FEC, 0xB8EF1D2AB6399C7DULL});
+  static inline const R sine7 = R::fromBits(ExtendedBits{0xBFF2, 0xD00D00D00D00D00DULL});
+  static inline const R sine5 = R::fromBits(ExtendedBits{0x3FF8, 0x8888888888888889ULL});
+  static inline const R sine3 = R::fromBits(ExtendedBits{0xBFFC, 0xAAAAAAAAAAAAAAABULL});
+  static inline const R half = R::fromBits(ExtendedBits{0x3FFE, 0x8000000000000000ULL});
+  static inline const R cosine20 = R::fromBits(ExtendedBits{0x3FC1, 0xF2A15D201011283DULL});
+  static inline const R cosine18 = R::fromBits(ExtendedBits{0xBFCA, 0xB413C31DCBECBBDEULL});
+  static inline const R cosine16 = R::fromBits(ExtendedBits{0x3FD2, 0xD73F9F399DC0F88FULL});
+  static inline const R cosine14 = R::fromBits(ExtendedBits{0xBFDA, 0xC9CBA54603E4E906ULL});
+  static inline const R cosine12 = R::fromBits(ExtendedBits{0x3FE2, 0x8F76C77FC6C4BDAAULL});
+  static inline const R cosine10 = R::fromBits(ExtendedBits{0xBFE9, 0x93F27DBBC4FAE397ULL});
+  static inline const R cosine8 = R::fromBits(ExtendedBits{0x3FEF, 0xD00D00D00D00D00DULL});
+  static inline const R cosine6 = R::fromBits(ExtendedBits{0xBFF5, 0xB60B60B60B60B60BULL});
+  static inline const R cosine4 = R::fromBits(ExtendedBits{0x3FFA, 0xAAAAAAAAAAAAAAABULL});
+};
 
 template <ExtendedReal R>
 struct Reduced {
@@ -27,21 +60,21 @@ struct Reduced {
 
 // Exact sum: s + e == a + b.
 template <ExtendedReal R>
-inline void twoSum(R a, R b, R& s, R& e) {
+SMEAR_TRIG_INLINE void twoSum(R a, R b, R& s, R& e) {
   s = a + b;
   const R bb = s - a;
   e = (a - (s - bb)) + (b - bb);
 }
 
 template <ExtendedReal R>
-Reduced<R> reduce(R x) {
-  const R twoOverPi = constant<R>(0x3FFE, 0xA2F9836E4E44152AULL);
-  if (x <= constant<R>(0x3FFE, 0xC90FDAA22168C235ULL)) return {0, x, R::fromInteger(0)};
+SMEAR_TRIG_INLINE Reduced<R> reduce(R x) {
+  const R twoOverPi = Constants<R>::twoOverPi;
+  if (x <= Constants<R>::piOverFour) return {0, x, R::fromInteger(0)};
   // pi/2 = c1 + c2 + c3: c1 and c2 have 32 significant bits, so q * c1 and q * c2 are exact
   // for every q below 2^32.
-  const R c1 = constant<R>(0x3FFF, 0xC90FDAA200000000ULL);
-  const R c2 = constant<R>(0x3FDD, 0x85A308D300000000ULL);
-  const R c3 = constant<R>(0x3FBA, 0x98CC51701B839A25ULL);
+  const R c1 = Constants<R>::halfPiHigh;
+  const R c2 = Constants<R>::halfPiMiddle;
+  const R c3 = Constants<R>::halfPiLow;
   const std::int64_t q = roundToInt64(x * twoOverPi);
   const R qr = R::fromInteger(q);
   const R t = x - qr * c1;  // exact: x and q * c1 lie within a factor of two
@@ -55,8 +88,8 @@ Reduced<R> reduce(R x) {
 
 // Dekker's exact square: h + l == a * a.
 template <ExtendedReal R>
-inline void exactSquare(R a, R& h, R& l) {
-  const R split = constant<R>(0x401F, 0x8000000100000000ULL);  // 2^32 + 1
+SMEAR_TRIG_INLINE void exactSquare(R a, R& h, R& l) {
+  const R split = Constants<R>::dekkerSplit;  // 2^32 + 1
   const R c = split * a;
   const R a1 = c - (c - a);
   const R a2 = a - a1;
@@ -65,39 +98,39 @@ inline void exactSquare(R a, R& h, R& l) {
 }
 
 template <ExtendedReal R>
-R sinePolynomial(R hi, R lo) {
+SMEAR_TRIG_INLINE R sinePolynomial(R hi, R lo) {
   const R z = hi * hi;
-  R p = constant<R>(0x3FBD, 0xB8DC77B6E7AB8C5FULL);      // 1/21!
-  p = p * z + constant<R>(0xBFC6, 0x97A4DA340A0AB926ULL);  // -1/19!
-  p = p * z + constant<R>(0x3FCE, 0xCA963B81856A5359ULL);  // 1/17!
-  p = p * z + constant<R>(0xBFD6, 0xD73F9F399DC0F88FULL);  // -1/15!
-  p = p * z + constant<R>(0x3FDE, 0xB092309D43684BE5ULL);  // 1/13!
-  p = p * z + constant<R>(0xBFE5, 0xD7322B3FAA271C7FULL);  // -1/11!
-  p = p * z + constant<R>(0x3FEC, 0xB8EF1D2AB6399C7DULL);  // 1/9!
-  p = p * z + constant<R>(0xBFF2, 0xD00D00D00D00D00DULL);  // -1/7!
-  p = p * z + constant<R>(0x3FF8, 0x8888888888888889ULL);  // 1/5!
-  p = p * z + constant<R>(0xBFFC, 0xAAAAAAAAAAAAAAABULL);  // -1/3!
-  const R half = constant<R>(0x3FFE, 0x8000000000000000ULL);
+  R p = Constants<R>::sine21;        // 1/21!
+  p = p * z + Constants<R>::sine19;  // -1/19!
+  p = p * z + Constants<R>::sine17;  // 1/17!
+  p = p * z + Constants<R>::sine15;  // -1/15!
+  p = p * z + Constants<R>::sine13;  // 1/13!
+  p = p * z + Constants<R>::sine11;  // -1/11!
+  p = p * z + Constants<R>::sine9;   // 1/9!
+  p = p * z + Constants<R>::sine7;   // -1/7!
+  p = p * z + Constants<R>::sine5;   // 1/5!
+  p = p * z + Constants<R>::sine3;   // -1/3!
+  const R half = Constants<R>::half;
   // sin(hi + lo) = hi + hi^3 p(hi^2) + lo (1 - hi^2 / 2) to far below the last bit.
   const R tail = (hi * z) * p + (lo - (lo * z) * half);
   return hi + tail;
 }
 
 template <ExtendedReal R>
-R cosinePolynomial(R hi, R lo) {
+SMEAR_TRIG_INLINE R cosinePolynomial(R hi, R lo) {
   R zh, zl;
   exactSquare(hi, zh, zl);
   const R z = zh;
-  R p = constant<R>(0x3FC1, 0xF2A15D201011283DULL);      // 1/20!
-  p = p * z + constant<R>(0xBFCA, 0xB413C31DCBECBBDEULL);  // -1/18!
-  p = p * z + constant<R>(0x3FD2, 0xD73F9F399DC0F88FULL);  // 1/16!
-  p = p * z + constant<R>(0xBFDA, 0xC9CBA54603E4E906ULL);  // -1/14!
-  p = p * z + constant<R>(0x3FE2, 0x8F76C77FC6C4BDAAULL);  // 1/12!
-  p = p * z + constant<R>(0xBFE9, 0x93F27DBBC4FAE397ULL);  // -1/10!
-  p = p * z + constant<R>(0x3FEF, 0xD00D00D00D00D00DULL);  // 1/8!
-  p = p * z + constant<R>(0xBFF5, 0xB60B60B60B60B60BULL);  // -1/6!
-  p = p * z + constant<R>(0x3FFA, 0xAAAAAAAAAAAAAAABULL);  // 1/4!
-  const R half = constant<R>(0x3FFE, 0x8000000000000000ULL);
+  R p = Constants<R>::cosine20;        // 1/20!
+  p = p * z + Constants<R>::cosine18;  // -1/18!
+  p = p * z + Constants<R>::cosine16;  // 1/16!
+  p = p * z + Constants<R>::cosine14;  // -1/14!
+  p = p * z + Constants<R>::cosine12;  // 1/12!
+  p = p * z + Constants<R>::cosine10;  // -1/10!
+  p = p * z + Constants<R>::cosine8;   // 1/8!
+  p = p * z + Constants<R>::cosine6;   // -1/6!
+  p = p * z + Constants<R>::cosine4;   // 1/4!
+  const R half = Constants<R>::half;
   const R one = R::fromInteger(1);
   // cos(hi + lo) = 1 - (zh + zl) / 2 + z^2 p(z) - lo hi. w = zh / 2 is exact; the error of
   // 1 - w is recovered exactly and added back with the small terms.
@@ -111,7 +144,7 @@ R cosinePolynomial(R hi, R lo) {
 // The shared front of sine and cosine: special arguments, the range rule and the reduction.
 // Returns false when the result is the special one already stored in `special`.
 template <ExtendedReal R>
-R evaluate(R x, bool cosineWanted) {
+SMEAR_TRIG_INLINE R evaluate(R x, bool cosineWanted) {
   if (isNaN(x) || isInfinite(x)) runtime::raiseRunTimeError(runtime::kIllegalFunctionCall);
   if (isZeroOrDenormal(x)) return cosineWanted ? R::fromInteger(1) : x;
   const bool negative = signBit(x);
@@ -127,6 +160,8 @@ R evaluate(R x, bool cosineWanted) {
   if (negative && !cosineWanted) value = -value;
   return value;
 }
+
+#undef SMEAR_TRIG_INLINE
 
 }  // namespace trigonometry
 
