@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "numeric/hardware_extended_real.h"
+#include "numeric/software_extended_real.h"
 
 namespace numeric {
 
@@ -29,13 +30,18 @@ std::string hardwareExtendedProblem() {
 }
 
 void startNumericServices(ArithmeticPath path) {
-  state.arithmetic = path;
   resetArithmeticEnvironment();
+  // Where the coprocessor's arithmetic is missing or not exact, ours takes its place.
+  if (path == ArithmeticPath::Hardware && !hardwareExtendedProblem().empty()) {
+    path = ArithmeticPath::Software;
+  }
+  state.arithmetic = path;
 }
 
 void resetArithmeticEnvironment() {
   std::fesetround(FE_TONEAREST);
   std::feclearexcept(FE_ALL_EXCEPT);
+  softwareArithmetic = SoftwareArithmeticState{};
 }
 
 }  // namespace numeric

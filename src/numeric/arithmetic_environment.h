@@ -11,7 +11,8 @@ namespace numeric {
 std::string hardwareExtendedProblem();
 
 // Start the numeric services for the whole run: choose the arithmetic and set the environment
-// (full precision, round to nearest).
+// (full precision, round to nearest). The software arithmetic is chosen when asked for, and
+// also whenever hardwareExtendedProblem() finds the coprocessor's unusable.
 void startNumericServices(ArithmeticPath path);
 
 // Put the arithmetic environment back to its start-up state (after an interrupted operation).

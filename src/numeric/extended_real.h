@@ -30,16 +30,16 @@ concept ExtendedReal = requires(R a, R b, Single s, std::int64_t n, ExtendedBits
   { a.bits() } -> std::same_as<ExtendedBits>;
   { a + b } -> std::same_as<R>;
   { a - b } -> std::same_as<R>;
-  { a * b } -> std::same_as<R>;
+  { a* b } -> std::same_as<R>;
   { a / b } -> std::same_as<R>;
   { -a } -> std::same_as<R>;
   { a < b } -> std::same_as<bool>;
   { a <= b } -> std::same_as<bool>;
   { a == b } -> std::same_as<bool>;
-  { absoluteValue(a) } -> std::same_as<R>;   // clears the sign, exact, raises nothing
+  { absoluteValue(a) } -> std::same_as<R>;  // clears the sign, exact, raises nothing
   { squareRoot(a) } -> std::same_as<R>;
-  { toSingle(a) } -> std::same_as<Single>;   // nearest, ties to even; too large: error 6
-  { roundToInt64(a) } -> std::same_as<std::int64_t>;     // nearest, ties to even; |a| < 2^62
+  { toSingle(a) } -> std::same_as<Single>;            // nearest, ties to even; too large: error 6
+  { roundToInt64(a) } -> std::same_as<std::int64_t>;  // nearest, ties to even; |a| < 2^62
   { truncateToInt64(a) } -> std::same_as<std::int64_t>;  // towards zero; |a| < 2^62
   { isNaN(a) } -> std::same_as<bool>;
   { isInfinite(a) } -> std::same_as<bool>;

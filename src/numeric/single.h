@@ -9,7 +9,11 @@ namespace numeric {
 using Single = float;
 static_assert(std::numeric_limits<Single>::is_iec559 && sizeof(Single) == 4);
 
-inline std::uint32_t bitsOf(Single value) { return std::bit_cast<std::uint32_t>(value); }
-inline Single singleFromBits(std::uint32_t bits) { return std::bit_cast<Single>(bits); }
+inline std::uint32_t bitsOf(Single value) {
+  return std::bit_cast<std::uint32_t>(value);
+}
+inline Single singleFromBits(std::uint32_t bits) {
+  return std::bit_cast<Single>(bits);
+}
 
 }  // namespace numeric

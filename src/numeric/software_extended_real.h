@@ -1,0 +1,137 @@
+#pragma once
+#include <cstdint>
+
+#include "numeric/extended_real.h"
+#include "numeric/software_arithmetic.h"
+
+namespace numeric {
+
+// Our own 80-bit extended real, for machines without a coprocessor and for NO87: the same
+// bits as the coprocessor for every operation, and the same run-time errors at the same
+// moments. Like the coprocessor's status word, it notes an invalid operation, an overflow or a
+// division by zero in sticky flags, and looks at them where a result leaves the extended
+// format (stored as a Single or converted to an integer): error 11 when a division by zero is
+// among them, else error 6. Underflow and inexact results are silent.
+//
+// The arithmetic itself, with the conditions each operation raises, is in
+// software_arithmetic.h.
+
+// The sticky flags: the error conditions noted since they were last cleared.
+struct SoftwareArithmeticState {
+  unsigned pendingConditions = 0;
+};
+extern SoftwareArithmeticState softwareArithmetic;
+
+namespace software {
+
+// Raise the run-time error for the error conditions given, which are cleared.
+[[noreturn, gnu::cold]] void raisePendingConditions(unsigned conditions);
+
+// Only the general paths raise error conditions, so the common case costs one test.
+inline void note(unsigned conditions) {
+  if (conditions & kErrorConditions) [[unlikely]]
+    softwareArithmetic.pendingConditions |= conditions & kErrorConditions;
+}
+inline SoftwareExtendedReal noted(Result r) {
+  note(r.conditions);
+  return r.value;
+}
+// Where a result leaves the format: its own conditions and the pending ones.
+inline void checkOnLeaving(unsigned conditions) {
+  const unsigned errors = (conditions | softwareArithmetic.pendingConditions) & kErrorConditions;
+  if (errors != 0) [[unlikely]]
+    raisePendingConditions(errors);
+}
+
+}  // namespace software
+
+// A signalling NaN is made quiet and notes an invalid operation, as the coprocessor's load does.
+inline SoftwareExtendedReal SoftwareExtendedReal::fromSingle(Single s) {
+  return software::noted(software::fromSingle(s));
+}
+inline SoftwareExtendedReal SoftwareExtendedReal::fromInteger(std::int64_t n) {
+  return software::fromInteger(n);
+}
+
+inline SoftwareExtendedReal operator+(SoftwareExtendedReal a, SoftwareExtendedReal b) {
+  return software::noted(software::add(a, b));
+}
+inline SoftwareExtendedReal operator-(SoftwareExtendedReal a, SoftwareExtendedReal b) {
+  return software::noted(software::subtract(a, b));
+}
+inline SoftwareExtendedReal operator*(SoftwareExtendedReal a, SoftwareExtendedReal b) {
+  return software::noted(software::multiply(a, b));
+}
+inline SoftwareExtendedReal operator/(SoftwareExtendedReal a, SoftwareExtendedReal b) {
+  return software::noted(software::divide(a, b));
+}
+inline SoftwareExtendedReal operator-(SoftwareExtendedReal a) {
+  return software::negate(a);
+}
+
+// The relations are the ordered ones: a NaN compares false with everything. As on the
+// coprocessor, < and <= note an invalid operation for any NaN, == only for a signalling one.
+inline bool operator<(SoftwareExtendedReal a, SoftwareExtendedReal b) {
+  const software::Comparison c = software::compareSignaling(a, b);
+  software::note(c.conditions);
+  return c.ordering == software::Ordering::Less;
+}
+inline bool operator<=(SoftwareExtendedReal a, SoftwareExtendedReal b) {
+  const software::Comparison c = software::compareSignaling(a, b);
+  software::note(c.conditions);
+  return c.ordering == software::Ordering::Less || c.ordering == software::Ordering::Equal;
+}
+inline bool operator==(SoftwareExtendedReal a, SoftwareExtendedReal b) {
+  const software::Comparison c = software::compareQuiet(a, b);
+  software::note(c.conditions);
+  return c.ordering == software::Ordering::Equal;
+}
+
+inline SoftwareExtendedReal absoluteValue(SoftwareExtendedReal a) {
+  return software::absoluteValue(a);
+}
+inline SoftwareExtendedReal squareRoot(SoftwareExtendedReal a) {
+  return software::noted(software::squareRoot(a));
+}
+inline Single toSingle(SoftwareExtendedReal a) {
+  const software::SingleResult r = software::toSingle(a);
+  software::checkOnLeaving(r.conditions);
+  return r.value;
+}
+inline std::int64_t roundToInt64(SoftwareExtendedReal a) {
+  const software::IntegerResult r = software::roundToInt64(a);
+  software::checkOnLeaving(r.conditions);
+  return r.value;
+}
+inline std::int64_t truncateToInt64(SoftwareExtendedReal a) {
+  const software::IntegerResult r = software::truncateToInt64(a);
+  software::checkOnLeaving(r.conditions);
+  return r.value;
+}
+
+// The coprocessor answers these by comparing, so they note an invalid operation as its
+// comparisons do: isNaN and isInfinite for a signalling NaN, isZeroOrDenormal for any NaN (the
+// unsupported encodings count as signalling NaNs).
+inline bool isNaN(SoftwareExtendedReal a) {
+  const bool nan = software::isNaN(a);
+  if (nan) [[unlikely]]
+    software::note(software::compareQuiet(a, a).conditions);
+  return nan;
+}
+inline bool isInfinite(SoftwareExtendedReal a) {
+  if (software::isNaN(a)) [[unlikely]]
+    software::note(software::compareQuiet(a, a).conditions);
+  return software::isInfinite(a);
+}
+inline bool isZeroOrDenormal(SoftwareExtendedReal a) {
+  if (software::isNaN(a)) [[unlikely]]
+    software::note(software::kInvalidCondition);
+  return software::isZeroOrDenormal(a);
+}
+inline bool signBit(SoftwareExtendedReal a) {
+  return (a.signExponent & 0x8000) != 0;
+}
+
+static_assert(ExtendedReal<SoftwareExtendedReal>);
+
+}  // namespace numeric
