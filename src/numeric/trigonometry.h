@@ -100,16 +100,18 @@ SMEAR_TRIG_INLINE void exactSquare(R a, R& h, R& l) {
 template <ExtendedReal R>
 SMEAR_TRIG_INLINE R sinePolynomial(R hi, R lo) {
   const R z = hi * hi;
-  R p = Constants<R>::sine21;        // 1/21!
-  p = p * z + Constants<R>::sine19;  // -1/19!
-  p = p * z + Constants<R>::sine17;  // 1/17!
-  p = p * z + Constants<R>::sine15;  // -1/15!
-  p = p * z + Constants<R>::sine13;  // 1/13!
-  p = p * z + Constants<R>::sine11;  // -1/11!
-  p = p * z + Constants<R>::sine9;   // 1/9!
-  p = p * z + Constants<R>::sine7;   // -1/7!
-  p = p * z + Constants<R>::sine5;   // 1/5!
-  p = p * z + Constants<R>::sine3;   // -1/3!
+  // p(z) = -1/3! + z/5! - ... + z^9/21!, in Estrin's order: short independent chains that the
+  // processor overlaps, where Horner's rule is one long chain. The terms after the first are
+  // far below the last bit of the result, so the order of their roundings does not matter.
+  const R z2 = z * z;
+  const R z4 = z2 * z2;
+  const R z8 = z4 * z4;
+  const R p01 = Constants<R>::sine3 + Constants<R>::sine5 * z;
+  const R p23 = Constants<R>::sine7 + Constants<R>::sine9 * z;
+  const R p45 = Constants<R>::sine11 + Constants<R>::sine13 * z;
+  const R p67 = Constants<R>::sine15 + Constants<R>::sine17 * z;
+  const R p89 = Constants<R>::sine19 + Constants<R>::sine21 * z;
+  const R p = (p01 + p23 * z2) + ((p45 + p67 * z2) * z4 + p89 * z8);
   const R half = Constants<R>::half;
   // sin(hi + lo) = hi + hi^3 p(hi^2) + lo (1 - hi^2 / 2) to far below the last bit.
   const R tail = (hi * z) * p + (lo - (lo * z) * half);
@@ -121,15 +123,15 @@ SMEAR_TRIG_INLINE R cosinePolynomial(R hi, R lo) {
   R zh, zl;
   exactSquare(hi, zh, zl);
   const R z = zh;
-  R p = Constants<R>::cosine20;        // 1/20!
-  p = p * z + Constants<R>::cosine18;  // -1/18!
-  p = p * z + Constants<R>::cosine16;  // 1/16!
-  p = p * z + Constants<R>::cosine14;  // -1/14!
-  p = p * z + Constants<R>::cosine12;  // 1/12!
-  p = p * z + Constants<R>::cosine10;  // -1/10!
-  p = p * z + Constants<R>::cosine8;   // 1/8!
-  p = p * z + Constants<R>::cosine6;   // -1/6!
-  p = p * z + Constants<R>::cosine4;   // 1/4!
+  // p(z) = 1/4! - z/6! + ... + z^8/20!, in Estrin's order as in sinePolynomial.
+  const R z2 = z * z;
+  const R z4 = z2 * z2;
+  const R z8 = z4 * z4;
+  const R p01 = Constants<R>::cosine4 + Constants<R>::cosine6 * z;
+  const R p23 = Constants<R>::cosine8 + Constants<R>::cosine10 * z;
+  const R p45 = Constants<R>::cosine12 + Constants<R>::cosine14 * z;
+  const R p67 = Constants<R>::cosine16 + Constants<R>::cosine18 * z;
+  const R p = (p01 + p23 * z2) + ((p45 + p67 * z2) * z4 + Constants<R>::cosine20 * z8);
   const R half = Constants<R>::half;
   const R one = R::fromInteger(1);
   // cos(hi + lo) = 1 - (zh + zl) / 2 + z^2 p(z) - lo hi. w = zh / 2 is exact; the error of
@@ -137,7 +139,7 @@ SMEAR_TRIG_INLINE R cosinePolynomial(R hi, R lo) {
   const R w = zh * half;
   const R head = one - w;
   const R headError = (one - head) - w;
-  const R small = ((z * z) * p - zl * half) - lo * hi;
+  const R small = (z2 * p - zl * half) - lo * hi;
   return head + (headError + small);
 }
 
