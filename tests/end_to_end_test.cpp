@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <sstream>
@@ -78,6 +79,14 @@ TEST(EndToEnd, BadCommandLinesAreRefusedBeforeAnythingRuns) {
       {{"--keyboard", "ps2"}, "enhanced"},
       {{"--stdin", "tty"}, "console"},
       {{"--trace"}, "--trace"},
+      {{"--screenshot"}, "--screenshot"},
+      {{"--keys"}, "--keys"},
+      {{"--stdout", "pipe"}, "console"},
+      {{"--scale", "0"}, "1 to 16"},
+      {{"--scale", "2.5"}, "1 to 16"},
+      {{"--fps", "-1"}, "from 0"},
+      {{"--fps", "fast"}, "from 0"},
+      {{"--data-area", "x"}, "0 to 65536"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> arguments = {"--headless", "--screenshot", dir.file("s.png")};
@@ -93,9 +102,9 @@ TEST(EndToEnd, BadCommandLinesAreRefusedBeforeAnythingRuns) {
 TEST(EndToEnd, HelpListsTheOptions) {
   const auto r = runSmear({"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* option : {"--headless", "--keys", "--trace", "--screenshot", "--video",
-                             "--dos-version", "--data-area", "--keyboard", "--stdin", "--stdout",
-                             "--scale", "--fullscreen", "--fps"}) {
+  for (const char* option :
+       {"--headless", "--keys", "--trace", "--screenshot", "--video", "--dos-version",
+        "--data-area", "--keyboard", "--stdin", "--stdout", "--scale", "--fullscreen", "--fps"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
 }
@@ -145,9 +154,7 @@ TEST(EndToEnd, No87IsEchoedBeforeThePicture) {
 
 TEST(EndToEnd, RedirectedInputIsReadInsteadOfTheKeyboard) {
   TemporaryDirectory dir;
-  {
-    std::ofstream(dir.file("empty"));
-  }
+  { std::ofstream(dir.file("empty")); }
   auto r = runSmear({"--headless", "--trace", dir.file("t.tsv"), "--keys", "100:Esc"}, {},
                     "< " + testing_support::shellQuote(dir.file("empty")));
   EXPECT_EQ(r.status, 0);
@@ -157,7 +164,8 @@ TEST(EndToEnd, RedirectedInputIsReadInsteadOfTheKeyboard) {
 TEST(EndToEnd, OutputThatCannotBeWrittenNeitherKillsNorHangs) {
   // A full device and a reader that has gone: the report, the echo and the credit line are
   // lost, the program goes on and ends as it would.
-  auto r = runSmear({"--headless", "--video", "ega", "--stdout", "stream"}, {}, "< /dev/null > /dev/full");
+  auto r = runSmear({"--headless", "--video", "ega", "--stdout", "stream"}, {},
+                    "< /dev/null > /dev/full");
   EXPECT_EQ(r.status, 5);
   TemporaryDirectory dir;
   const std::string command =
@@ -168,10 +176,58 @@ TEST(EndToEnd, OutputThatCannotBeWrittenNeitherKillsNorHangs) {
   EXPECT_EQ(readFile(dir.file("status")), "0\n");
 }
 
+TEST(EndToEnd, AClosedStandardOutputLosesTheTextOnly) {
+  const struct {
+    std::string arguments;
+    int status;
+  } cases[] = {
+      {"--video ega", 5},     // the report
+      {"--keys 5:?,5:x", 0},  // the credit line
+      {"--keys 5:Esc", 0},    // the NO87 echo
+  };
+  for (const auto& c : cases) {
+    const std::string command = "env NO87=hello " + testing_support::shellQuote(SMEAR_BINARY) +
+                                " --headless --stdout stream " + c.arguments + " < /dev/null >&-";
+    const int raw = std::system(("bash -c " + testing_support::shellQuote(command)).c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << c.arguments;
+    EXPECT_EQ(WEXITSTATUS(raw), c.status) << c.arguments;
+  }
+}
+
+TEST(EndToEnd, AStandardInputThatCannotBeReadEndsTheRunAsAFailure) {
+  TemporaryDirectory dir;
+  const auto r = runSmear({"--headless", "--trace", dir.file("t.tsv"), "--screenshot",
+                           dir.file("s.png"), "--keys", "100:Esc"},
+                          {}, "< " + testing_support::shellQuote(dir.file("")));
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.err.find("standard input cannot be read"), std::string::npos) << r.err;
+  // The run itself ended as at the end of the input: one frame, the screen restored, the
+  // files written.
+  EXPECT_EQ(tsv(readFile(dir.file("t.tsv"))).size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("s.png")));
+}
+
+TEST(EndToEnd, AFloodOfKeysAtOneFrameKeepsWhatTheBufferHolds) {
+  // A thousand keys the animation ignores fill the buffer; the key after them is lost, so the
+  // animation goes on until the key typed later.
+  std::string keys;
+  for (int i = 0; i < 1000; ++i) keys += "3:Alt-Enter,";
+  TemporaryDirectory dir;
+  auto r = runSmear({"--headless", "--trace", dir.file("t.tsv"), "--keys", keys + "3:x,40:Esc"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(tsv(readFile(dir.file("t.tsv"))).size(), 40u);
+  // Fourteen of them leave room for the key.
+  keys.clear();
+  for (int i = 0; i < 14; ++i) keys += "3:Alt-Enter,";
+  r = runSmear({"--headless", "--trace", dir.file("t.tsv"), "--keys", keys + "3:x,40:Esc"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_LT(tsv(readFile(dir.file("t.tsv"))).size(), 40u);
+}
+
 TEST(EndToEnd, AScreenshotThatCannotBeWrittenIsAClearFailure) {
   TemporaryDirectory dir;
-  const auto r = runSmear(
-      {"--headless", "--keys", "2:Esc", "--screenshot", dir.file("missing/dir/s.png")});
+  const auto r =
+      runSmear({"--headless", "--keys", "2:Esc", "--screenshot", dir.file("missing/dir/s.png")});
   EXPECT_EQ(r.status, 3);
   EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
   const auto t = runSmear({"--headless", "--keys", "2:Esc", "--trace", dir.file("no/t.tsv")});

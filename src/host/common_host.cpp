@@ -1,9 +1,10 @@
 #include "host/common_host.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 #include "host/console_detection.h"
 #include "host/png_writer.h"
@@ -64,10 +65,10 @@ int CommonHost::readStandardInput() {
       if (platform::interrupts::pendingTerminationSignal() != 0) return -1;
       continue;
     }
-    // Unreadable (a directory, a read error): say so once; the input has ended.
-    if (failure_.empty()) {
-      std::fprintf(stderr, "smear: standard input cannot be read: %s\n", std::strerror(errno));
-    }
+    // Unreadable (a directory, a read error): the input ends there, and the run is a failure
+    // that the end reports, not a normal end.
+    if (failure_.empty())
+      failure_ = std::string("standard input cannot be read: ") + std::strerror(errno);
     return -1;
   }
 }
@@ -96,14 +97,14 @@ void CommonHost::frameDrawn(const platform::FrameRecord& r) {
   if (f == nullptr) return;
   char line[256];
   char* p = decimal(line, static_cast<std::int64_t>(r.frame));
-  const float reals[] = {r.phase[0], r.phase[1], r.phase[2], r.phase[3], r.ampY, r.ampX,
-                         r.blobX,    r.blobY,    r.blobColor, r.radius,  r.targetX, r.targetY};
+  const float reals[] = {r.phase[0], r.phase[1], r.phase[2],  r.phase[3], r.ampY,    r.ampX,
+                         r.blobX,    r.blobY,    r.blobColor, r.radius,   r.targetX, r.targetY};
   for (float v : reals) {
     *p++ = '\t';
     p = hex8(p, v);
   }
-  const int integers[] = {r.color,      r.r,          r.blockLeft, r.blockTop,
-                          r.blockWidth, r.blockHeight, r.drawX,    r.drawY};
+  const int integers[] = {r.color,      r.r,           r.blockLeft, r.blockTop,
+                          r.blockWidth, r.blockHeight, r.drawX,     r.drawY};
   for (int v : integers) {
     *p++ = '\t';
     p = decimal(p, v);
@@ -115,11 +116,14 @@ void CommonHost::frameDrawn(const platform::FrameRecord& r) {
 void CommonHost::endingBegins() {
   if (options_.screenshotFile.empty() || screenshotTaken_) return;
   screenshotTaken_ = true;
-  const std::string error = writeIndexedPng(captureScreen(platform::pc.vga), options_.screenshotFile);
+  const std::string error =
+      writeIndexedPng(captureScreen(platform::pc.vga), options_.screenshotFile);
   if (!error.empty() && failure_.empty()) failure_ = error;
 }
 
-void CommonHost::finish() { complete(); }
+void CommonHost::finish() {
+  complete();
+}
 
 std::string CommonHost::complete() {
   if (trace_.isOpen()) {

@@ -26,8 +26,26 @@ std::optional<platform::DosVersion> parseDosVersion(const std::string& text) {
   return v;
 }
 
+// A number option's check, whose message says what the option accepts.
+CLI::Validator numberFrom(double lowest, double highest, const std::string& accepted,
+                          bool whole = true) {
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        double value = 0;
+        const char* end = text.data() + text.size();
+        const auto [rest, error] = std::from_chars(text.data(), end, value);
+        const bool digitsOnly =
+            !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+        const bool fits = error == std::errc() && rest == end && value >= lowest &&
+                          value <= highest && (!whole || digitsOnly);
+        if (fits) return {};
+        return "'" + text + "' is not accepted; give " + accepted;
+      },
+      "");
+}
+
 HandleChoice handleChoice(const std::string& s) {
-  return s == "console" ? HandleChoice::Console
+  return s == "console"  ? HandleChoice::Console
          : s == "stream" ? HandleChoice::Stream
                          : HandleChoice::Auto;
 }
@@ -61,7 +79,8 @@ ParseOutcome parseOptions(int argc, char** argv) {
   app.add_option("--dos-version", dosVersion, "The DOS version the program is told (X.YY)")
       ->default_str("6.22");
   app.add_option("--data-area", dataArea, "Bytes DOS makes available for the data area")
-      ->check(CLI::Range(0u, 65536u))
+      ->check(numberFrom(0, 65536, "a whole number of bytes from 0 to 65536"))
+      ->type_name("BYTES")
       ->default_str("65536");
   app.add_option("--keyboard", keyboard, "Whether the keyboard BIOS has the extended functions")
       ->check(CLI::IsMember({"enhanced", "basic"}))
@@ -69,16 +88,18 @@ ParseOutcome parseOptions(int argc, char** argv) {
   app.add_option("--stdin", stdinChoice, "Whether DOS handle 0 is the console or the real stream")
       ->check(CLI::IsMember({"auto", "console", "stream"}))
       ->default_str("auto");
-  app.add_option("--stdout", stdoutChoice,
-                 "Whether DOS handle 1 is the console or the real stream")
+  app.add_option("--stdout", stdoutChoice, "Whether DOS handle 1 is the console or the real stream")
       ->check(CLI::IsMember({"auto", "console", "stream"}))
       ->default_str("auto");
-  app.add_option("--scale", o.scale, "Window: a whole scale factor (default: the largest that fits)")
-      ->check(CLI::Range(1, 16));
+  app.add_option("--scale", o.scale,
+                 "Window: a whole scale factor (default: the largest that fits)")
+      ->check(numberFrom(1, 16, "a whole number from 1 to 16"))
+      ->type_name("N");
   app.add_flag("--fullscreen", o.fullscreen, "Window: start in fullscreen");
   app.add_option("--fps", o.framesPerSecond,
                  "Window: frames per second (0: as fast as this machine draws)")
-      ->check(CLI::Range(0.0, 10000000.0))
+      ->check(numberFrom(0, 10000000, "frames a second from 0 (no cap) to 10000000", false))
+      ->type_name("N")
       ->default_str("1000");
   app.footer(
       "Exit status: 0 when a key, the end of redirected input or of a key script, or closing "
@@ -111,7 +132,8 @@ ParseOutcome parseOptions(int argc, char** argv) {
     return fail("--dos-version: '" + dosVersion +
                 "' is not a version; give X.YY, for example 6.22, 3.3 or 2.05");
   }
-  if (app.count("--trace") > 0 && o.traceFile.empty()) return fail("--trace: the file name is empty");
+  if (app.count("--trace") > 0 && o.traceFile.empty())
+    return fail("--trace: the file name is empty");
   if (app.count("--screenshot") > 0 && o.screenshotFile.empty()) {
     return fail("--screenshot: the file name is empty");
   }
