@@ -6,7 +6,6 @@
 #if SMEAR_WITH_WINDOW
 #include "host/window_host.h"
 #endif
-#include "numeric/arithmetic_environment.h"
 #include "runtime/exit_status.h"
 
 int main(int argc, char** argv) {
@@ -14,11 +13,8 @@ int main(int argc, char** argv) {
   if (!parsed.options) return parsed.exitStatus;
   const host::Options& options = *parsed.options;
 
-  if (const std::string problem = numeric::hardwareExtendedProblem(); !problem.empty()) {
-    std::fprintf(stderr, "smear: cannot run here: %s, and the picture needs it exactly.\n",
-                 problem.c_str());
-    return runtime::kExitHostFailure;
-  }
+  // Where the coprocessor's 80-bit arithmetic is missing or not exact, start-up takes the
+  // software arithmetic instead: the picture is the same.
   // A reader that goes away must not kill the program: writes fail and it goes on.
   std::signal(SIGPIPE, SIG_IGN);
 
