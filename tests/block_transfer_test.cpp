@@ -228,6 +228,36 @@ TEST_F(BlockTest, EveryActionAtSeveralAlignments) {
   }
 }
 
+// Rectangles of random size and place, on and off the screen, each captured into an array of
+// exactly its size and drawn back with a random action: both match the pixel-by-pixel images.
+TEST_F(BlockTest, RandomRectanglesMatchThePixelByPixelPictures) {
+  const PutAction actions[] = {PutAction::Or, PutAction::And, PutAction::CopyInverted,
+                               PutAction::Copy, PutAction::Xor};
+  std::uniform_int_distribution<int> any(0, 1 << 20);
+  for (int round = 0; round < 400; ++round) {
+    if (round % 20 == 0) drawing_testing::randomScreen(rng);
+    const int width = 1 + any(rng) % (round % 4 == 0 ? 140 : 66);
+    const int height = 1 + any(rng) % 9;
+    // Every fourth rectangle may reach past an edge of the screen; the others touch one often.
+    const int margin = round % 4 == 1 ? 12 : 0;
+    const int left = any(rng) % (640 - width + 1 + 2 * margin) - margin;
+    const int top =
+        round % 3 == 0 ? 480 - height : any(rng) % (480 - height + 1 + 2 * margin) - margin;
+    Bytes image = captured(left, top, left + width - 1, top + height - 1);
+    ASSERT_EQ(image, expectedImage(drawing_testing::screen(), left, top, width, height))
+        << width << " x " << height << " at " << left << "," << top;
+
+    const int x = round % 5 == 0 ? 640 - width : any(rng) % (640 - width + 1);
+    const int y = round % 7 == 0 ? 480 - height : any(rng) % (480 - height + 1);
+    const PutAction action = actions[any(rng) % 5];
+    const Planes before = drawing_testing::screen();
+    put(x, y, image, action);
+    ASSERT_TRUE(drawing_testing::screen() == expectedAfterPut(before, image, x, y, action))
+        << width << " x " << height << " put at " << x << "," << y << " action "
+        << static_cast<int>(action);
+  }
+}
+
 TEST_F(BlockTest, ActionsWithABlockOfColourZero) {
   drawing_testing::fillScreen(0);
   Bytes zeros = captured(0, 0, 20, 20);

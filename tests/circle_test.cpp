@@ -178,6 +178,48 @@ TEST_F(CircleTest, OutlinesAreClippedToTheViewport) {
   }
 }
 
+// The first octant of the midpoint circle, worked out here step by step.
+std::vector<Pixel> midpointOctant(int r) {
+  std::vector<Pixel> octant;
+  int x = 0, y = r, d = 1 - r;
+  for (;;) {
+    octant.push_back({x, y});
+    if (x >= y) return octant;
+    if (d >= 0) {
+      d += 2 - 2 * y;
+      --y;
+    }
+    d += 2 * x + 3;
+    ++x;
+  }
+}
+
+// Over a random picture, outlines of many radii at random places and colours change exactly
+// their own pixels, whether they lie inside the screen or cross its edges.
+TEST_F(CircleTest, OutlinesOverARandomPictureChangeOnlyTheirPixels) {
+  std::mt19937 rng(11);
+  drawing_testing::randomScreen(rng);
+  std::uniform_int_distribution<int> any(0, 1 << 20);
+  for (int round = 0; round < 160; ++round) {
+    const int r = round % 34;
+    const bool nearAnEdge = round % 5 == 4;
+    const int cx =
+        nearAnEdge ? any(rng) % 40 - 20 + (round % 2 ? 639 : 0) : r + any(rng) % (640 - 2 * r);
+    const int cy = nearAnEdge ? any(rng) % 500 - 10 : r + any(rng) % (480 - 2 * r);
+    const int color = any(rng) % 16;
+    drawing_testing::Planes expected = drawing_testing::screen();
+    for (auto [dx, dy] : fromFirstOctant(midpointOctant(r))) {
+      const int x = cx + dx;
+      const int y = cy + dy;
+      if (x >= 0 && x < 640 && y >= 0 && y < 480)
+        drawing_testing::setPixelOf(expected, x, y, color);
+    }
+    display::setFirstPoint(static_cast<float>(cx), static_cast<float>(cy));
+    drawing::drawCircle(static_cast<float>(r), static_cast<std::int16_t>(color));
+    ASSERT_TRUE(drawing_testing::screen() == expected) << "r " << r << " at " << cx << "," << cy;
+  }
+}
+
 // Arcs: angle 0 is the rightmost point, pi/2 the topmost (y grows downwards).
 class ArcTest : public CircleTest {
  protected:

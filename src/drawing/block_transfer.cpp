@@ -31,10 +31,11 @@ std::span<std::uint8_t> bytesFromStartElement(const BlockArray& array) {
   if (array.startElement < 0) fail(runtime::kSubscriptOutOfRange);
   const auto element = static_cast<std::size_t>(array.startElement);
   const std::size_t size = array.storage.size();
-  if (array.elementSize != 0 && element > size / array.elementSize) {
+  std::size_t offset = 0;
+  if (__builtin_mul_overflow(element, array.elementSize, &offset) || offset > size) {
     fail(runtime::kSubscriptOutOfRange);
   }
-  return array.storage.subspan(element * array.elementSize);
+  return array.storage.subspan(offset);
 }
 
 std::uint16_t readWord(const std::uint8_t* at) {
@@ -149,28 +150,90 @@ void drawRow(const RowShape& shape, std::uint8_t* row, std::ptrdiff_t rowRoom,
   }
 }
 
+// The same merge for bits that are already 0 outside the mask.
+template <PutAction kAction>
+words::PlanePair mergedWithin(words::PlanePair old, words::PlanePair bits, std::uint64_t mask) {
+  if constexpr (kAction == PutAction::Or) return old | bits;
+  if constexpr (kAction == PutAction::And) return old & (bits | ~mask);
+  if constexpr (kAction == PutAction::CopyInverted) return (old | mask) ^ bits;
+  if constexpr (kAction == PutAction::Copy) return (old & ~mask) | bits;
+  if constexpr (kAction == PutAction::Xor) return old ^ bits;
+}
+
+// A block whose plane rows each fit one screen word, taken where `place` says. One load of the
+// image per plane row gives both the bits that stay in their byte and those carried into the
+// next; two planes go at a time. Only the image's last plane rows may lie too near the end of
+// the array for a whole word to be read.
+template <PutAction kAction>
+void drawWordRows(words::WordPlace place, const std::uint8_t* in, const std::uint8_t* end, int y,
+                  int width, int height) {
+  const std::uint64_t mask = words::inByteOrder(words::pixelMask(place.shift, width));
+  const words::ToScreenWord toScreen(place.shift, mask);
+  const std::ptrdiff_t rowBytes = (width + 7) / 8;
+  const std::ptrdiff_t lastLoadEnd = 3 * rowBytes + 8;  // from the row's first plane row
+  const auto imageWords = [&](const std::uint8_t* first) {
+    const std::uint8_t* const second = first + rowBytes;
+    return end - in >= lastLoadEnd ? words::loadPair(first, second)
+                                   : words::PlanePair{words::loadBytesBefore(first, end),
+                                                      words::loadBytesBefore(second, end)};
+  };
+  auto& planes = platform::pc.vga.planes;
+  int offset = y * kRowBytes + place.byte;
+  for (int j = 0; j < height; ++j, offset += kRowBytes, in += 4 * rowBytes) {
+    std::uint8_t* const out0 = planes[0].data() + offset;
+    std::uint8_t* const out1 = planes[1].data() + offset;
+    std::uint8_t* const out2 = planes[2].data() + offset;
+    std::uint8_t* const out3 = planes[3].data() + offset;
+    const words::PlanePair low = toScreen(imageWords(in));
+    const words::PlanePair high = toScreen(imageWords(in + 2 * rowBytes));
+    words::storePair(out0, out1, mergedWithin<kAction>(words::loadPair(out0, out1), low, mask));
+    words::storePair(out2, out3, mergedWithin<kAction>(words::loadPair(out2, out3), high, mask));
+  }
+}
+
 template <PutAction kAction>
 void drawImage(const std::uint8_t* image, std::ptrdiff_t imageRoom, int x, int y, int width,
                int height) {
-  const RowShape shape(x, width);
-  // Rows that touch at most one screen word (the program's 51-pixel block) take one load, one
-  // shift and one masked store per plane, wherever both words can be read whole.
-  const bool oneWord = shape.screenBytes <= 8;
-  const std::uint64_t oneWordMask = shape.mask(0);
   const std::uint8_t* in = image + kHeaderBytes;
   const std::uint8_t* const end = image + imageRoom;
+  // The program's 51-pixel block fits one screen word per plane row; the words always lie
+  // within a plane and its guard bytes.
+  const words::WordPlace place = words::wordPlace(x, width);
+  if (place.shift + width <= 64) return drawWordRows<kAction>(place, in, end, y, width, height);
+  const RowShape shape(x, width);
   for (int j = 0; j < height; ++j) {
     const int offset = (y + j) * kRowBytes;
-    const bool wholeScreenWord = offset + shape.firstByte + 8 <= Vga::kPlaneBytes;
     for (int k = 0; k < 4; ++k, in += shape.imageBytes) {
-      std::uint8_t* row = platform::pc.vga.planes[k].data() + offset;
-      if (oneWord && wholeScreenWord && end - in >= 8) {
-        std::uint8_t* out = row + shape.firstByte;
-        const std::uint64_t bits = words::load(in) >> shape.shift;
-        words::store(out, merged<kAction>(words::load(out), bits, oneWordMask));
-      } else {
-        drawRow<kAction>(shape, row, Vga::kPlaneBytes - offset, in, end - in);
-      }
+      drawRow<kAction>(shape, platform::pc.vga.planes[k].data() + offset, Vga::kPlaneBytes - offset,
+                       in, end - in);
+    }
+  }
+}
+
+// A rectangle on the screen whose plane rows each fit one screen word, taken where `place`
+// says, two planes at a time. The bytes a word stores past its plane row are stored again by
+// the next; nothing is stored past the image.
+void captureWordRows(words::WordPlace place, std::uint8_t* out, const std::uint8_t* end, int top,
+                     int width, int height) {
+  const std::ptrdiff_t rowBytes = (width + 7) / 8;
+  const std::ptrdiff_t lastStoreEnd = 3 * rowBytes + 8;  // from the row's first plane row
+  const words::FromScreenWord fromScreen(place.shift,
+                                         words::inByteOrder(words::pixelMask(0, width)));
+  const auto& planes = platform::pc.vga.planes;
+  int offset = top * kRowBytes + place.byte;
+  for (int j = 0; j < height; ++j, offset += kRowBytes, out += 4 * rowBytes) {
+    const words::PlanePair low =
+        fromScreen(words::loadPair(planes[0].data() + offset, planes[1].data() + offset));
+    const words::PlanePair high =
+        fromScreen(words::loadPair(planes[2].data() + offset, planes[3].data() + offset));
+    if (end - out >= lastStoreEnd) {
+      words::storePair(out, out + rowBytes, low);
+      words::storePair(out + 2 * rowBytes, out + 3 * rowBytes, high);
+    } else {
+      words::storeBytesBefore(out, low[0], end);
+      words::storeBytesBefore(out + rowBytes, low[1], end);
+      words::storeBytesBefore(out + 2 * rowBytes, high[0], end);
+      words::storeBytesBefore(out + 3 * rowBytes, high[1], end);
     }
   }
 }
@@ -196,29 +259,21 @@ void getBlock(const BlockArray& array) {
   std::uint8_t* const image = bytes.data();
   writeWord(image, static_cast<std::uint32_t>(width));  // one bit per pixel in each plane
   writeWord(image + 2, static_cast<std::uint32_t>(height));
-  const int rowBytes = (width + 7) / 8;
   const std::uint8_t* const end = image + required;
-  // Rows of one word that lie on the screen (the program's 51-pixel block) take one load, one
-  // shift and one store per plane.
-  const int shift = left & 7;
-  const bool oneWord = left >= 0 && rowBytes <= 8 && (left >> 3) + 8 + (shift != 0) <= kRowBytes;
-  const std::uint64_t imageMask = words::pixelMask(0, width);
   std::uint8_t* out = image + kHeaderBytes;
+  // The program's 51-pixel block lies on the screen and fits one screen word per plane row.
+  if (left >= 0 && top >= 0 && left + width <= kRowBytes * 8 && top + height <= kSurfaceRows) {
+    const words::WordPlace place = words::wordPlace(left, width);
+    if (place.shift + width <= 64) return captureWordRows(place, out, end, top, width, height);
+  }
+  const int rowBytes = (width + 7) / 8;
   for (int j = 0; j < height; ++j) {
     const int y = top + j;
     for (int k = 0; k < 4; ++k, out += rowBytes) {
       if (y < 0 || y >= kSurfaceRows) {
         std::memset(out, 0, static_cast<std::size_t>(rowBytes));  // a row off the screen
-        continue;
-      }
-      const std::uint8_t* row = platform::pc.vga.planes[k].data() + y * kRowBytes;
-      if (oneWord && end - out >= 8) {
-        const std::uint8_t* in = row + (left >> 3);
-        std::uint64_t pixels = words::load(in);
-        if (shift != 0) pixels = (pixels << shift) | (in[8] >> (8 - shift));
-        words::store(out, pixels & imageMask);
       } else {
-        captureRow(row, left, width, out, end - out);
+        captureRow(platform::pc.vga.planes[k].data() + y * kRowBytes, left, width, out, end - out);
       }
     }
   }

@@ -7,9 +7,11 @@
 #include "display/raster_surface.h"
 #include "drawing/circle_arc.h"
 #include "drawing/clip_box.h"
+#include "drawing/plane_words.h"
 #include "drawing/radius_line.h"
 #include "numeric/arithmetic_dispatch.h"
 #include "numeric/rounding.h"
+#include "platform/pc.h"
 #include "runtime/run_time_errors.h"
 
 namespace drawing {
@@ -64,7 +66,7 @@ std::array<std::int64_t, 8> positions(int x, std::int64_t octant) {
 // The midpoint circle over one octant, from the top towards the diagonal. The last point lies
 // at or past the diagonal, so its images repeat pixels already drawn.
 template <class Visit>
-void traceOctant(int r, Visit&& visit) {
+constexpr void traceOctant(int r, Visit&& visit) {
   int x = 0;
   int y = r;
   int d = 1 - r;
@@ -89,6 +91,59 @@ void drawFullOutline(const Outline& o, const ClipBox& clip) {
       if (!kTestEachPoint || clip.contains(px, py)) display::writePixel(px, py);
     }
   });
+}
+
+// Outlines of the default aspect up to this radius fit one plane word per row, wherever they
+// lie in their first byte: 7 + 2r + 1 <= 64.
+constexpr int kLargestWordRadius = 28;
+
+// Where the rows of radius r begin in the table below.
+constexpr int firstOutlineRow(int r) {
+  return r * (r + 1) / 2;
+}
+
+// Each such outline's rows, from its centre row (0) to its top and bottom rows (r) alike: the
+// pixels dx = -r .. r of the row, dx = -r in bit 63.
+struct OutlineRows {
+  std::array<std::uint64_t, firstOutlineRow(kLargestWordRadius + 1)> rows{};
+
+  constexpr OutlineRows() {
+    for (int r = 0; r <= kLargestWordRadius; ++r) {
+      const auto both = [r](int d) {
+        return (std::uint64_t{1} << (63 - r - d)) | (std::uint64_t{1} << (63 - r + d));
+      };
+      traceOctant(r, [&](int x, int y) {
+        rows[firstOutlineRow(r) + y] |= both(x);  // (+-x, +-y)
+        rows[firstOutlineRow(r) + x] |= both(y);  // (+-y, +-x)
+      });
+    }
+  }
+};
+
+constexpr OutlineRows kOutlineRows;
+
+// A whole outline of the default aspect lying inside the screen, at most kLargestWordRadius:
+// each row's pixels go into the four planes as one masked word each, two planes at a time.
+void drawOutlineRows(int cx, int cy, int r) {
+  namespace words = planeWords;
+  const words::WordPlace place = words::wordPlace(cx - r, 2 * r + 1);
+  const std::uint64_t* const rows = &kOutlineRows.rows[firstOutlineRow(r)];
+  const unsigned c = display::state.drawColor;
+  const words::PlanePair fillLow = {words::spread(c & 1), words::spread((c >> 1) & 1)};
+  const words::PlanePair fillHigh = {words::spread((c >> 2) & 1), words::spread((c >> 3) & 1)};
+  auto& planes = platform::pc.vga.planes;
+  int offset = (cy - r) * platform::Vga::kBytesPerPlaneRow + place.byte;
+  for (int dy = -r; dy <= r; ++dy, offset += platform::Vga::kBytesPerPlaneRow) {
+    const std::uint64_t mask = words::inByteOrder(rows[dy < 0 ? -dy : dy] >> place.shift);
+    std::uint8_t* const out0 = planes[0].data() + offset;
+    std::uint8_t* const out1 = planes[1].data() + offset;
+    std::uint8_t* const out2 = planes[2].data() + offset;
+    std::uint8_t* const out3 = planes[3].data() + offset;
+    const words::PlanePair low = words::loadPair(out0, out1);
+    const words::PlanePair high = words::loadPair(out2, out3);
+    words::storePair(out0, out1, low ^ ((low ^ fillLow) & mask));
+    words::storePair(out2, out3, high ^ ((high ^ fillHigh) & mask));
+  }
 }
 
 void drawArc(const Outline& o, const ArcLimits& arc, const ClipBox& clip) {
@@ -182,6 +237,8 @@ void drawCircle(numeric::Single radius, std::int16_t color) {
 
   if (options.startGiven || options.endGiven) {
     drawArc(o, arcLimits(options, r), clip);
+  } else if (wholeOutlineInside && o.aspect == kFullAspect && r <= kLargestWordRadius) {
+    drawOutlineRows(o.cx, o.cy, r);
   } else if (wholeOutlineInside) {
     drawFullOutline<false>(o, clip);
   } else {
