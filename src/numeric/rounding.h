@@ -1,5 +1,9 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "numeric/extended_real.h"
 #include "runtime/run_time_errors.h"
@@ -21,7 +25,21 @@ std::int16_t roundToInteger(R value) {
 
 // A Single rounded to the nearest integer, ties to even, as a signed 32-bit integer; a NaN, an
 // infinity or a value that does not fit raises error 6. Used where a Single is converted
-// through a 32-bit intermediate: point coordinates and circle radii.
-std::int32_t roundSingleToInt32(Single value);
+// through a 32-bit intermediate: point coordinates and circle radii, several times a frame,
+// so it is inline and takes the processor's own conversion.
+inline std::int32_t roundSingleToInt32(Single value) {
+  // Every Single from -2^31 up to the largest below 2^31 rounds into range; nothing between
+  // -2^31 - 0.5 and -2^31 is a Single.
+  if (!(value >= -2147483648.0f && value < 2147483648.0f)) [[unlikely]] {
+    runtime::raiseRunTimeError(runtime::kOverflow);
+  }
+  const double exact = value;
+#if defined(__SSE2__)
+  // Converts in the environment's rounding, to nearest with ties to even.
+  return _mm_cvtsd_si32(_mm_set_sd(exact));
+#else
+  return static_cast<std::int32_t>(std::nearbyint(exact));
+#endif
+}
 
 }  // namespace numeric
