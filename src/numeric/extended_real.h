@@ -41,6 +41,12 @@ concept ExtendedReal = requires(R a, R b, Single s, std::int64_t n, ExtendedBits
   { toSingle(a) } -> std::same_as<Single>;            // nearest, ties to even; too large: error 6
   { roundToInt64(a) } -> std::same_as<std::int64_t>;  // nearest, ties to even; |a| < 2^62
   { truncateToInt64(a) } -> std::same_as<std::int64_t>;  // towards zero; |a| < 2^62
+  // The same conversions leaving their conditions noted, as the other operations do, for the
+  // next checked conversion or settlePendingConditions to raise: a run of stores is checked
+  // once, where nothing observable has happened in between.
+  { toSingleDeferred(a) } -> std::same_as<Single>;
+  { roundToInt64Deferred(a) } -> std::same_as<std::int64_t>;
+  { settlePendingConditions(a) } -> std::same_as<void>;  // `a` only says which arithmetic
   { isNaN(a) } -> std::same_as<bool>;
   { isInfinite(a) } -> std::same_as<bool>;
   { isZeroOrDenormal(a) } -> std::same_as<bool>;

@@ -107,7 +107,10 @@ inline Single toSingle(HardwareExtendedReal a) {
     raisePendingHardwareCondition();
   return s;
 }
-inline std::int64_t roundToInt64(HardwareExtendedReal a) {
+inline Single toSingleDeferred(HardwareExtendedReal a) {
+  return static_cast<Single>(a.value);
+}
+inline std::int64_t roundToInt64Deferred(HardwareExtendedReal a) {
 #if SMEAR_HAVE_X87_EXTENDED
   // fistp rounds in the coprocessor's rounding mode, to nearest with ties to even.
   std::int64_t n;
@@ -115,9 +118,16 @@ inline std::int64_t roundToInt64(HardwareExtendedReal a) {
 #else
   const std::int64_t n = __builtin_llrintl(a.value);
 #endif
+  return n;
+}
+inline std::int64_t roundToInt64(HardwareExtendedReal a) {
+  const std::int64_t n = roundToInt64Deferred(a);
   if (x87StatusAfter(n) & kX87ErrorFlags) [[unlikely]]
     raisePendingHardwareCondition();
   return n;
+}
+inline void settlePendingConditions(HardwareExtendedReal) {
+  checkHardwareConditions();
 }
 inline std::int64_t truncateToInt64(HardwareExtendedReal a) {
   const auto n = static_cast<std::int64_t>(a.value);

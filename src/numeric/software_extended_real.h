@@ -103,6 +103,19 @@ inline std::int64_t roundToInt64(SoftwareExtendedReal a) {
   software::checkOnLeaving(r.conditions);
   return r.value;
 }
+inline Single toSingleDeferred(SoftwareExtendedReal a) {
+  const software::SingleResult r = software::toSingle(a);
+  software::note(r.conditions);
+  return r.value;
+}
+inline std::int64_t roundToInt64Deferred(SoftwareExtendedReal a) {
+  const software::IntegerResult r = software::roundToInt64(a);
+  software::note(r.conditions);
+  return r.value;
+}
+inline void settlePendingConditions(SoftwareExtendedReal) {
+  software::checkOnLeaving(0);
+}
 inline std::int64_t truncateToInt64(SoftwareExtendedReal a) {
   const software::IntegerResult r = software::truncateToInt64(a);
   software::checkOnLeaving(r.conditions);

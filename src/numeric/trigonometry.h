@@ -75,7 +75,8 @@ SMEAR_TRIG_INLINE Reduced<R> reduce(R x) {
   const R c1 = Constants<R>::halfPiHigh;
   const R c2 = Constants<R>::halfPiMiddle;
   const R c3 = Constants<R>::halfPiLow;
-  const std::int64_t q = roundToInt64(x * twoOverPi);
+  // Within 2^31 * 2/pi: the conversion cannot fail, and needs no check of its own.
+  const std::int64_t q = roundToInt64Deferred(x * twoOverPi);
   const R qr = R::fromInteger(q);
   const R t = x - qr * c1;  // exact: x and q * c1 lie within a factor of two
   R hi, lo;
@@ -147,11 +148,16 @@ SMEAR_TRIG_INLINE R cosinePolynomial(R hi, R lo) {
 // Returns false when the result is the special one already stored in `special`.
 template <ExtendedReal R>
 SMEAR_TRIG_INLINE R evaluate(R x, bool cosineWanted) {
-  if (isNaN(x) || isInfinite(x)) runtime::raiseRunTimeError(runtime::kIllegalFunctionCall);
+  // A condition noted before the call happened first, and is raised first.
+  if (isNaN(x) || isInfinite(x)) {
+    settlePendingConditions(x);
+    runtime::raiseRunTimeError(runtime::kIllegalFunctionCall);
+  }
   if (isZeroOrDenormal(x)) return cosineWanted ? R::fromInteger(1) : x;
   const bool negative = signBit(x);
   const R magnitude = absoluteValue(x);
   if (R::fromInteger(std::int64_t{1} << 31) < magnitude) {
+    settlePendingConditions(x);
     runtime::raiseRunTimeError(runtime::kIllegalFunctionCall);
   }
   const Reduced<R> r = reduce(magnitude);

@@ -49,7 +49,9 @@ enum CallSite : std::uint16_t {
   kEndProgram = 0x02D1,
 };
 
-inline void at(CallSite site) { runtime::setCallAddress({kCodeSegment, site}); }
+inline void at(CallSite site) {
+  runtime::setCallAddress({kCodeSegment, site});
+}
 
 // The literals.
 const numeric::StringValue kEmpty = numeric::literalString("");
@@ -76,70 +78,77 @@ void frame() {
   const R c10 = widen<R>(10.0f);
   const R c1 = widen<R>(1.0f);
   const R c50 = widen<R>(50.0f);
+  // Stores leave their conditions noted and are checked together where the call site
+  // changes: a condition is still raised at the call site where it happened, before anything
+  // else can happen, without a wait for the coprocessor after every store.
+  const auto mark = [](CallSite site) {
+    settlePendingConditions(R{});
+    at(site);
+  };
+  const auto store = [](R value) { return toSingleDeferred(value); };
 
   // 2. The phases, each with its own draw.
-  at(kNextRandom);
-  for (Single& phase : s.phase) phase = toSingle(widen<R>(nextRandom()) * c0_1 + widen<R>(phase));
+  mark(kNextRandom);
+  for (Single& phase : s.phase) phase = store(widen<R>(nextRandom()) * c0_1 + widen<R>(phase));
 
   // 3, 4. The swing amplitudes.
-  at(kCosine);
-  s.ampY = toSingle(absoluteValue(numeric::cosine(widen<R>(s.phase[0])) * c200));
-  s.ampX = toSingle(absoluteValue(numeric::cosine(widen<R>(s.phase[1])) * c200));
+  mark(kCosine);
+  s.ampY = store(absoluteValue(numeric::cosine(widen<R>(s.phase[0])) * c200));
+  s.ampX = store(absoluteValue(numeric::cosine(widen<R>(s.phase[1])) * c200));
 
   // 5, 6. The blob centre.
-  at(kSine);
+  mark(kSine);
   const R sinePhase3 = numeric::sine(widen<R>(s.phase[3]));
-  at(kCosine);
+  mark(kCosine);
   const R cosinePhase2 = numeric::cosine(widen<R>(s.phase[2]));
-  s.blobX = toSingle(sinePhase3 * widen<R>(s.ampX) + c200);
-  s.blobY = toSingle(cosinePhase2 * widen<R>(s.ampY) + c200);
+  s.blobX = store(sinePhase3 * widen<R>(s.ampX) + c200);
+  s.blobY = store(cosinePhase2 * widen<R>(s.ampY) + c200);
 
   // 7. The colour.
-  at(kNextRandom);
-  s.blobColor = toSingle(widen<R>(nextRandom()) * c15);
+  mark(kNextRandom);
+  s.blobColor = store(widen<R>(nextRandom()) * c15);
 
   // 8. The outline.
-  at(kSetFirstPoint);
+  mark(kSetFirstPoint);
   display::setFirstPoint(s.blobX, s.blobY);
-  at(kNextRandom);
-  s.radius = toSingle(widen<R>(nextRandom()) * c10 + c1);
-  at(kRoundToInteger);
+  mark(kNextRandom);
+  s.radius = store(widen<R>(nextRandom()) * c10 + c1);
+  mark(kRoundToInteger);
   const std::int16_t color = numeric::roundToInteger(widen<R>(s.blobColor));
-  at(kDrawCircle);
+  mark(kDrawCircle);
   drawing::drawCircle(s.radius, color);
 
   // 9. The fill.
-  at(kSetFirstPoint);
+  mark(kSetFirstPoint);
   display::setFirstPoint(s.blobX, s.blobY);
-  at(kRoundToInteger);
+  mark(kRoundToInteger);
   const std::int16_t paintColor = numeric::roundToInteger(widen<R>(s.blobColor));
-  at(kPaintRegion);
+  mark(kPaintRegion);
   drawing::paintRegion(paintColor, -1);
 
   // 10, 11. The block's corners: the formulas of steps 5 and 6 again on the same operands, and
   // the point 0.1 further on, whose phase sums reach sine and cosine unrounded.
-  s.sourceX = toSingle(sinePhase3 * widen<R>(s.ampX) + c200);
-  s.sourceY = toSingle(cosinePhase2 * widen<R>(s.ampY) + c200);
-  at(kSine);
+  s.sourceX = store(sinePhase3 * widen<R>(s.ampX) + c200);
+  s.sourceY = store(cosinePhase2 * widen<R>(s.ampY) + c200);
+  mark(kSine);
   const R sineAhead = numeric::sine(widen<R>(s.phase[3]) + c0_1);
-  at(kCosine);
+  mark(kCosine);
   const R cosineAhead = numeric::cosine(widen<R>(s.phase[2]) + c0_1);
-  s.targetX = toSingle(sineAhead * widen<R>(s.ampX) + c200);
-  s.targetY = toSingle(cosineAhead * widen<R>(s.ampY) + c200);
+  s.targetX = store(sineAhead * widen<R>(s.ampX) + c200);
+  s.targetY = store(cosineAhead * widen<R>(s.ampY) + c200);
 
   // 12. Capture the block.
-  at(kSetFirstPoint);
+  mark(kSetFirstPoint);
   display::setFirstPoint(s.sourceX, s.sourceY);
-  at(kSetSecondPoint);
-  display::setSecondPoint(toSingle(widen<R>(s.sourceX) + c50),
-                          toSingle(widen<R>(s.sourceY) + c50));
-  at(kGetBlock);
+  mark(kSetSecondPoint);
+  display::setSecondPoint(store(widen<R>(s.sourceX) + c50), store(widen<R>(s.sourceY) + c50));
+  mark(kGetBlock);
   drawing::getBlock(smearBlockArray());
 
   // 13. Draw it further on.
-  at(kSetFirstPoint);
+  mark(kSetFirstPoint);
   display::setFirstPoint(s.targetX, s.targetY);
-  at(kPutBlock);
+  mark(kPutBlock);
   drawing::putBlock(smearBlockArray(), drawing::PutAction::Copy);
   ++s.frames;
 }
@@ -187,7 +196,8 @@ template <ExtendedReal R>
     numeric::StringValue key = runtime::pollKey();
     at(kAssignString);
     numeric::assignString(state.keyText, key);
-  } while (numeric::compareStrings(state.keyText.value(), kEmpty) == numeric::StringOrdering::Equal);
+  } while (numeric::compareStrings(state.keyText.value(), kEmpty) ==
+           numeric::StringOrdering::Equal);
 
   // 16. The credit line.
   if (numeric::compareStrings(state.keyText.value(), kQuestionMark) ==
@@ -210,7 +220,9 @@ template <ExtendedReal R>
 
 SmearState state;
 
-void clearVariables() { state = SmearState{}; }
+void clearVariables() {
+  state = SmearState{};
+}
 
 void drawFrame() {
   numeric::withArithmetic([](auto tag) { frame<decltype(tag)>(); });
