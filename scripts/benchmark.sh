@@ -7,15 +7,24 @@ cmake --preset release >/dev/null
 cmake --build --preset release
 runs=5
 frames=1000000
+# The median wall time of a run: time_run HOST-OPTION ENV-ASSIGNMENTS...
 time_run() {
-  local times=()
+  local host=$1 times=() timing
+  shift
+  timing=$(mktemp)
   for _ in $(seq $runs); do
-    times+=("$( { /usr/bin/time -f '%e' env "$@" build/release/smear --headless --keys "$frames:Esc" </dev/null >/dev/null; } 2>&1 )")
+    /usr/bin/time -f '%e' -o "$timing" env "$@" build/release/smear $host --keys "$frames:Esc" \
+      </dev/null >/dev/null 2>&1
+    times+=("$(cat "$timing")")
   done
+  rm -f "$timing"
   printf '%s\n' "${times[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p"
 }
-hardware=$(time_run -u NO87)
-software=$(time_run NO87=)
+hardware=$(time_run --headless -u NO87)
+software=$(time_run --headless NO87=)
+# The window without a frame cap, when there is a display: presenting must not slow the loop.
+window=""
+if [[ -n "${DISPLAY:-}" ]]; then window=$(time_run "--fps 0" -u NO87); fi
 fps() { awk -v n="$frames" -v s="$1" 'BEGIN { printf "%.0f", n / s }'; }
 
 json=$(mktemp)
@@ -43,6 +52,9 @@ cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')
   echo "|---|---|"
   echo "| coprocessor arithmetic | $(fps "$hardware") |"
   echo "| software arithmetic (NO87) | $(fps "$software") |"
+  if [[ -n "$window" ]]; then
+    echo "| in the window, \`--fps 0\` (coprocessor arithmetic) | $(fps "$window") |"
+  fi
   echo
   echo "$table"
   echo "<!-- end of benchmark figures -->"
