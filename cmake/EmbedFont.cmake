@@ -10,7 +10,10 @@ if(NOT height STREQUAL "10")
   message(FATAL_ERROR "${PSF} is not 16 pixels high")
 endif()
 string(SUBSTRING "${hex}" 8 8192 glyphs)
-string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," body "${glyphs}")
+# Each glyph's 16 bytes in braces of their own.
+string(REPEAT "[0-9a-f]" 32 glyphPattern)
+string(REGEX REPLACE "(${glyphPattern})" "{\\1}," body "${glyphs}")
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," body "${body}")
 file(WRITE "${OUT}" "// Generated from ${PSF}; do not edit.\n"
   "#include \"platform/font.h\"\n"
   "namespace platform {\n"
