@@ -65,7 +65,10 @@ inline ProcessResult runSmear(const std::vector<std::string>& arguments,
   std::string command;
   for (const std::string& e : environment) command += shellQuote(e) + " ";
   command += "timeout -s KILL " + std::to_string(timeoutSeconds) + " " + shellQuote(SMEAR_BINARY);
-  for (const std::string& a : arguments) command += " " + shellQuote(a);
+  for (const std::string& a : arguments) {
+    command += ' ';
+    command += shellQuote(a);
+  }
   command += " " + stdinRedirect + " > " + shellQuote(dir.file("out")) + " 2> " +
              shellQuote(dir.file("err"));
   const std::string full = "env -u NO87 " + command;
