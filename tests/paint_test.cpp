@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <deque>
 #include <random>
+#include <vector>
 
 #include "display/point_handover.h"
 #include "display/raster_surface.h"
 #include "drawing/circle.h"
 #include "drawing/clip_box.h"
 #include "drawing_machine.h"
+#include "numeric/string_value.h"
 
 namespace {
 
@@ -148,12 +150,20 @@ TEST_F(PaintTest, TooLittleFreeStringStorageIsOutOfMemory) {
   EXPECT_EQ(drawing_testing::pixelOf(host.planesAtEnding, 40, 297), 0);
 }
 
-// The fill of the algorithm, a pixel at a time, with a queue that never runs out; it notes
-// the most entries that ever wait.
+// The fill of the algorithm, a pixel at a time. It notes the most entries that ever wait and
+// every entry in the order queued; queuing beyond `capacity` waiting entries throws QueueFull,
+// the screen left as it was at that moment.
 class ModelFill {
  public:
-  ModelFill(Planes& planes, int paint, int border, const drawing::ClipBox& clip)
-      : planes_(planes), paint_(paint), border_(border), clip_(clip) {}
+  struct Entry {
+    int x, y, n;
+    bool up;
+  };
+  struct QueueFull {};
+
+  ModelFill(Planes& planes, int paint, int border, const drawing::ClipBox& clip,
+            std::size_t capacity = SIZE_MAX)
+      : planes_(planes), paint_(paint), border_(border), clip_(clip), capacity_(capacity) {}
 
   void run(int sx, int sy) {
     const Run first = probeRight(sx, sy, 1);
@@ -171,12 +181,9 @@ class ModelFill {
   }
 
   std::size_t deepest = 0;
+  std::vector<Entry> queued;
 
  private:
-  struct Entry {
-    int x, y, n;
-    bool up;
-  };
   struct Run {
     bool found = false;
     int xs = 0, xe = 0;
@@ -222,7 +229,9 @@ class ModelFill {
   }
 
   void queue(const Entry& e) {
+    if (queue_.size() == capacity_) throw QueueFull{};
     queue_.push_back(e);
+    queued.push_back(e);
     deepest = std::max(deepest, queue_.size());
   }
 
@@ -250,6 +259,7 @@ class ModelFill {
   Planes& planes_;
   int paint_, border_;
   drawing::ClipBox clip_;
+  std::size_t capacity_;
   std::deque<Entry> queue_;
 };
 
@@ -317,6 +327,120 @@ TEST_F(PaintTest, TheFillPaintsWhatTheAlgorithmPaintsAndQueuesAsDeep) {
     }
   }
   EXPECT_GT(compared, 150);
+}
+
+// The fill against the model on screens that lead it down every path: runs reaching over
+// several words and along the edges of the viewport and of the screen, outlines drawn as the
+// program draws them with pixels of their colour inside, P equal to B and not. Besides the
+// pixels, with a queue of exactly the model's deepest the free block ends up holding the
+// model's entries in ring order; with one entry less the fill runs out where the model does,
+// leaving the screen as the model had it then.
+TEST_F(PaintTest, TheFillMatchesTheAlgorithmOnLongRunsOutlinesAndEdges) {
+  std::mt19937 rng(2024);
+  const auto roll = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const drawing::ClipBox viewports[] = {
+      {0, 639, 0, 479}, {0, 639, 0, 479}, {63, 576, 1, 478}, {64, 575, 200, 260}, {5, 130, 0, 90}};
+  for (int round = 0; round < 150; ++round) {
+    const drawing::ClipBox clip = viewports[round % 5];
+    const int border = roll(16);
+    const int paint = round % 4 == 3 ? roll(16) : border;
+    drawing_testing::startInMode12(host);
+    int sx = clip.xMin + roll(clip.xMax - clip.xMin + 1);
+    int sy = clip.yMin + roll(clip.yMax - clip.yMin + 1);
+    switch (round % 3) {
+      case 0: {  // streaks of a few colours with sparse border pixels: long runs
+        const int density = 1 + roll(6);
+        for (int y = 0; y < 480; ++y) {
+          int c = roll(3) == 0 ? paint : roll(16);
+          for (int x = 0; x < 640; ++x) {
+            if (roll(40) == 0) c = roll(3) == 0 ? paint : roll(16);
+            setPixel(x, y, roll(100) < density ? border : c);
+          }
+        }
+        if (round % 6 == 0) {  // from a corner of the screen
+          sx = roll(2) == 0 ? clip.xMin : clip.xMax;
+          sy = roll(2) == 0 ? clip.yMin : clip.yMax;
+        }
+        break;
+      }
+      case 1: {  // rectangles of random colours, some of the border colour
+        for (int i = 0; i < 60; ++i) {
+          const int x0 = roll(640), y0 = roll(480), w = 1 + roll(200), h = 1 + roll(120);
+          const int c = roll(4) == 0 ? border : roll(16);
+          for (int y = y0; y < std::min(480, y0 + h); ++y) {
+            for (int x = x0; x < std::min(640, x0 + w); ++x) setPixel(x, y, c);
+          }
+        }
+        break;
+      }
+      default: {  // outlines as the program draws them, over earlier ones, filled from the centre
+        drawing_testing::randomScreen(rng);
+        for (int i = 0; i < 6; ++i) {
+          sx = roll(640);
+          sy = roll(480);
+          display::setFirstPointIntegers(static_cast<std::int16_t>(sx),
+                                         static_cast<std::int16_t>(sy));
+          drawing::drawCircle(static_cast<float>(roll(40)), static_cast<std::int16_t>(border));
+        }
+        sx = std::clamp(sx, clip.xMin, clip.xMax);
+        sy = std::clamp(sy, clip.yMin, clip.yMax);
+        break;
+      }
+    }
+    const Planes start = drawing_testing::screen();
+    Planes expected = start;
+    ModelFill model(expected, paint, border, clip);
+    model.run(sx, sy);
+
+    // Fill from the start screen with a queue of `entries`; give the exit status and the
+    // free block's bytes before and after.
+    std::vector<std::uint8_t> blockBefore, blockAfter;
+    const auto fill = [&](std::size_t entries) {
+      drawing_testing::startInMode12(host, std::max<std::size_t>(27, 11 + 9 * entries));
+      display::state.viewport = display::Viewport{static_cast<std::int16_t>(clip.xMin),
+                                                  static_cast<std::int16_t>(clip.xMax),
+                                                  static_cast<std::int16_t>(clip.yMin),
+                                                  static_cast<std::int16_t>(clip.yMax),
+                                                  0,
+                                                  0};
+      drawing_testing::screen() = start;
+      const std::span<std::uint8_t> block = numeric::compactAndTakeFreeBlock();
+      blockBefore.assign(block.begin(), block.end());
+      display::setFirstPointIntegers(static_cast<std::int16_t>(sx), static_cast<std::int16_t>(sy));
+      const int status = exitStatusOf([&] {
+        drawing::paintRegion(static_cast<std::int16_t>(paint), static_cast<std::int16_t>(border));
+      });
+      blockAfter.assign(block.begin(), block.end());
+      return status;
+    };
+
+    const std::size_t capacity = std::max<std::size_t>(1, model.deepest);
+    ASSERT_EQ(fill(capacity), -1) << "round " << round;
+    ASSERT_TRUE(drawing_testing::screen() == expected) << "round " << round;
+    std::vector<std::uint8_t> ring = blockBefore;
+    for (std::size_t i = 0; i < model.queued.size(); ++i) {
+      const ModelFill::Entry& e = model.queued[i];
+      const std::uint8_t bytes[] = {static_cast<std::uint8_t>(e.x),
+                                    static_cast<std::uint8_t>(e.x >> 8),
+                                    static_cast<std::uint8_t>(e.y),
+                                    static_cast<std::uint8_t>(e.y >> 8),
+                                    static_cast<std::uint8_t>(e.n),
+                                    static_cast<std::uint8_t>(e.n >> 8),
+                                    static_cast<std::uint8_t>(e.up ? 0 : 1),
+                                    0,
+                                    0};
+      std::copy(std::begin(bytes), std::end(bytes), ring.begin() + 9 * (i % capacity));
+    }
+    ASSERT_EQ(blockAfter, ring) << "round " << round;
+
+    if (model.deepest >= 2) {
+      Planes atError = start;
+      ModelFill capped(atError, paint, border, clip, model.deepest - 1);
+      EXPECT_THROW(capped.run(sx, sy), ModelFill::QueueFull);
+      ASSERT_EQ(fill(model.deepest - 1), 7) << "round " << round;
+      ASSERT_TRUE(host.planesAtEnding == atError) << "round " << round;
+    }
+  }
 }
 
 }  // namespace

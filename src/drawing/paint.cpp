@@ -6,16 +6,14 @@
 #include "display/point_handover.h"
 #include "display/raster_surface.h"
 #include "drawing/clip_box.h"
-#include "drawing/plane_words.h"
+#include "drawing/paint_words.h"
 #include "drawing/span_queue.h"
 #include "numeric/string_value.h"
-#include "platform/pc.h"
 #include "runtime/run_time_errors.h"
 
 namespace drawing {
 namespace {
 
-namespace words = planeWords;
 using display::ColorIndex;
 
 // Below this many free bytes the fill refuses to start.
@@ -23,197 +21,358 @@ constexpr std::size_t kSmallestQueueBlock = 27;
 
 constexpr std::uint64_t kAll = ~std::uint64_t{0};
 
-// What probeRight found: a run xs .. xe, and whether it was changed (and so painted).
-struct RightRun {
-  bool found = false;
-  int xs = 0, xe = 0;
-  bool changed = false;
-  int length() const { return xe - xs + 1; }
+// The bits of a word from bit position `first` on, and up to bit position `last`.
+std::uint64_t fromBit(int first) {
+  return kAll >> first;
+}
+std::uint64_t toBit(int last) {
+  return kAll << (63 - last);
+}
+
+// The pixels of from .. to that lie in word w of a row.
+std::uint64_t pixelsOfWord(int w, int from, int to) {
+  std::uint64_t mask = kAll;
+  if (w == from >> 6) mask &= fromBit(from & 63);
+  if (w == to >> 6) mask &= toBit(to & 63);
+  return mask;
+}
+
+SpanDirection opposite(SpanDirection d) {
+  return d == SpanDirection::Up ? SpanDirection::Down : SpanDirection::Up;
+}
+
+// Where the fill may go, with the fill's numbering of the pixels of a row: u = x - origin,
+// bit position u & 63 of word u >> 6 (see PaintWords).
+struct FillBounds {
+  int origin;
+  int uMin, uMax, yMin, yMax;
 };
 
-// What extendLeft found: the run xl .. xs - 1 left of a run, possibly empty.
-struct LeftRun {
-  int xl = 0;
-  int length = 0;
-  bool changed = false;
-};
+// An entry's direction in its word (see SpanQueue::pushWord): set for down.
+constexpr std::uint64_t kDirectionBit = std::uint64_t{1} << 48;
+static_assert(static_cast<int>(SpanDirection::Down) == 1 &&
+              static_cast<int>(SpanDirection::Up) == 0);
 
-// The scan-line fill. It keeps no record of visited pixels: the colours on the screen are its
-// only memory of where it has been. Rows are examined and painted 64 pixels at a time.
-class SpanFill {
+SpanDirection directionOf(std::uint64_t word) {
+  return (word & kDirectionBit) != 0 ? SpanDirection::Down : SpanDirection::Up;
+}
+
+void queue(SpanQueue& queue, const FillBounds& bounds, int u, int y, int n,
+           SpanDirection direction) {
+  queue.push(SpanEntry{static_cast<std::int16_t>(u + bounds.origin), static_cast<std::int16_t>(y),
+                       static_cast<std::uint16_t>(n), direction, 0});
+}
+
+// The steps of the scan-line fill, for runs reaching over as many words as they do.
+// kPaintIsBorder: the border colour is the paint colour, so no pixel of a run has the paint
+// colour, every run is changed, and painted pixels become border pixels.
+// Each run found is painted (when changed) before anything is queued for it, so a fill that
+// finds the queue full leaves the screen as the pixel-by-pixel fill would.
+template <bool kPaintIsBorder>
+class SpanSteps {
  public:
-  SpanFill(ColorIndex paint, ColorIndex border, const ClipBox& clip, SpanQueue& queue)
-      : paint_(paint), border_(border), clip_(clip), queue_(queue) {}
+  SpanSteps(const PaintWords& words, const FillBounds& bounds, SpanQueue& queue)
+      : words_(words), bounds_(bounds), queue_(queue) {}
 
-  void run(int sx, int sy) {
-    const RightRun first = probeRight(sx, sy, 1);
-    if (!first.found) return;  // the start pixel is a border pixel
-    const LeftRun left = extendLeft(first.xs, sy);
-    const int x0 = left.length > 0 ? left.xl : first.xs;
-    const int n = left.length + first.length();
+  // Paint the run through the start and queue its downward entry. Gives the upward entry, to
+  // be processed at once; none when the start pixel is a border pixel.
+  bool start(int us, int y, SpanEntry& up) {
+    Row row = rowAt(y, us);
+    if (firstOpen(row, us, us) > us) return false;
+    const int ue = rightEnd(row, us);
+    const int ul = leftEnd(row, us);
+    paintIfChanged(row, us, ue);
+    if (ul < us) paintIfChanged(row, ul, us - 1);
     // The start span is followed both ways, changed or not.
-    queue(x0, sy, n, SpanDirection::Down);
-    process(SpanEntry{static_cast<std::int16_t>(x0), static_cast<std::int16_t>(sy),
-                      static_cast<std::uint16_t>(n), SpanDirection::Up, 0});
-    while (!queue_.empty()) process(queue_.pop());
-  }
-
- private:
-  static SpanDirection opposite(SpanDirection d) {
-    return d == SpanDirection::Up ? SpanDirection::Down : SpanDirection::Up;
-  }
-
-  void queue(int x, int y, int n, SpanDirection direction) {
-    queue_.push(SpanEntry{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                          static_cast<std::uint16_t>(n), direction, 0});
-  }
-
-  // Look at the row beside an entry's row, under the entry, and queue what is to follow.
-  void process(const SpanEntry& entry) {
-    const int x0 = entry.x;
-    const int x1 = x0 + entry.n - 1;
-    const SpanDirection same = entry.direction;
-    if (same == SpanDirection::Up ? entry.y == clip_.yMin : entry.y == clip_.yMax) return;
-    const int y1 = same == SpanDirection::Up ? entry.y - 1 : entry.y + 1;
-
-    const RightRun right = probeRight(x0, y1, entry.n);
-    if (!right.found) return;
-    const LeftRun left = extendLeft(right.xs, y1);
-    // A left overhang may lead back around the end of the row just left.
-    if (left.changed && left.length >= 2) queue(left.xl, y1, left.length, opposite(same));
-    if (left.changed || right.changed) {
-      queue(left.length > 0 ? left.xl : right.xs, y1, left.length + right.length(), same);
-    }
-    int e = right.xe;
-    while (e < x1) {
-      const RightRun next = probeRight(e + 1, y1, x1 - e);
-      if (!next.found) return;
-      if (next.changed) queue(next.xs, y1, next.length(), same);
-      e = next.xe;
-    }
-    // Likewise a right overhang of two pixels or more.
-    if (e >= x1 + 2) queue(x1 + 2, y1, e - x1 - 1, opposite(same));
-  }
-
-  // From (x, y) skip border pixels, at most `allowance` of them and not past xMax; the first
-  // other pixel starts a run that reaches right to the next border pixel or xMax.
-  // (Both steps are inlined: returned as values, their results went through the stack and
-  // were read back through a stalled load.)
-  [[gnu::always_inline]] RightRun probeRight(int x, int y, int allowance) {
-    const int lastExamined = std::min(x + allowance - 1, clip_.xMax);
-    RightRun r;
-    r.xs = findFirst(y, x, lastExamined, false);
-    if (r.xs > lastExamined) return r;
-    r.found = true;
-    r.xe = findFirst(y, r.xs + 1, clip_.xMax, true) - 1;
-    r.changed = paintIfChanged(y, r.xs, r.xe);
-    return r;
-  }
-
-  // The run that goes on left of xs, up to the next border pixel or xMin.
-  [[gnu::always_inline]] LeftRun extendLeft(int xs, int y) {
-    LeftRun l;
-    l.xl = findLast(y, clip_.xMin, xs - 1) + 1;
-    l.length = xs - l.xl;
-    if (l.length > 0) l.changed = paintIfChanged(y, l.xl, xs - 1);
-    return l;
-  }
-
-  // A run is painted only when one of its pixels differs from the paint colour. With the
-  // border colour equal to the paint colour that holds for every run.
-  bool paintIfChanged(int y, int from, int to) {
-    if (paint_ != border_ && !anyOtherThanPaint(y, from, to)) return false;
-    fill(y, from, to);
+    queue(queue_, bounds_, ul, y, ue - ul + 1, SpanDirection::Down);
+    up = SpanEntry{static_cast<std::int16_t>(ul + bounds_.origin), static_cast<std::int16_t>(y),
+                   static_cast<std::uint16_t>(ue - ul + 1), SpanDirection::Up, 0};
     return true;
   }
 
-  // The 64 pixels from 64 * word on: bit 63 - i set where pixel 64 * word + i has colour c.
-  static std::uint64_t matching(int y, int word, ColorIndex c) {
-    const int offset = y * platform::Vga::kBytesPerPlaneRow + word * 8;
-    std::uint64_t m = kAll;
-    for (int k = 0; k < 4; ++k) {
-      m &= ~(words::load(&platform::pc.vga.planes[k][offset]) ^ words::spread((c >> k) & 1));
-    }
-    return m;
+  // Examine row y under the entry u0 .. u1 of the row beside it, and queue what is to follow.
+  void process(int y, int u0, int u1, SpanDirection same) {
+    const int lastExamined = std::min(u1, bounds_.uMax);
+    Row row = rowAt(y, u0);
+
+    // The first run under the entry, and its part left of the entry's start.
+    const int us = firstOpen(row, u0, lastExamined);
+    if (us > lastExamined) return;
+    const int ue = rightEnd(row, us);
+    const int ul = leftEnd(row, us);
+    const bool rightChanged = paintIfChanged(row, us, ue);
+    const bool leftChanged = ul < us && paintIfChanged(row, ul, us - 1);
+    // A left overhang may lead back around the end of the row just left.
+    if (leftChanged && us - ul >= 2) queue(queue_, bounds_, ul, y, us - ul, opposite(same));
+    if (leftChanged || rightChanged) queue(queue_, bounds_, ul, y, ue - ul + 1, same);
+    continueInRow(row, ue, u1, same);
   }
 
-  // The border pixels among the 64 from 64 * word on. The word last asked for is kept, as a
-  // probe asks for it again to find the end of its run and the next step for the run's left.
-  std::uint64_t borderBits(int y, int word) {
-    if (y != cachedY_ || word != cachedWord_) {
-      cachedY_ = y;
-      cachedWord_ = word;
-      cachedBorder_ = matching(y, word, border_);
-    }
-    return cachedBorder_;
+  // The same from e on, the end of a run found under the entry.
+  void continueAfter(int y, int e, int u1, SpanDirection same) {
+    Row row = rowAt(y, e);
+    continueInRow(row, e, u1, same);
   }
 
-  // The first pixel of from .. to that is (or, with want false, is not) a border pixel; to + 1
-  // if none.
-  int findFirst(int y, int from, int to, bool want) {
-    if (from > to) return to + 1;
-    for (int w = from >> 6; w <= to >> 6; ++w) {
-      std::uint64_t bits = want ? borderBits(y, w) : ~borderBits(y, w);
-      if (w == from >> 6) bits &= kAll >> (from & 63);
-      if (bits != 0) {
-        const int at = w * 64 + std::countl_zero(bits);
-        return at <= to ? at : to + 1;
+ private:
+  // The row being examined, with the word of it read last. The steps paint that word only
+  // through paintIfChanged, which keeps the copy here as the screen.
+  struct Row {
+    int y;
+    int w;
+    PaintWords::Masks masks;
+  };
+
+  // Further runs under the entry, and a right overhang.
+  void continueInRow(Row& row, int e, int u1, SpanDirection same) {
+    const int lastExamined = std::min(u1, bounds_.uMax);
+    while (e < u1) {
+      const int next = e < lastExamined ? firstOpen(row, e + 1, lastExamined) : lastExamined + 1;
+      if (next > lastExamined) return;
+      const int end = rightEnd(row, next);
+      if (paintIfChanged(row, next, end)) {
+        queue(queue_, bounds_, next, row.y, end - next + 1, same);
       }
+      e = end;
     }
-    return to + 1;
+    // Likewise a right overhang of two pixels or more.
+    if (e >= u1 + 2) queue(queue_, bounds_, u1 + 2, row.y, e - u1 - 1, opposite(same));
   }
 
-  // The last border pixel of from .. to; from - 1 if none.
-  int findLast(int y, int from, int to) {
-    if (from > to) return from - 1;
-    for (int w = to >> 6; w >= from >> 6; --w) {
-      std::uint64_t bits = borderBits(y, w);
-      if (w == to >> 6) bits &= kAll << (63 - (to & 63));
-      if (bits != 0) {
-        const int at = w * 64 + 63 - std::countr_zero(bits);
-        return at >= from ? at : from - 1;
+  Row rowAt(int y, int u) const { return Row{y, u >> 6, words_.read<kPaintIsBorder>(y, u >> 6)}; }
+
+  const PaintWords::Masks& masksOf(Row& row, int w) const {
+    if (w != row.w) {
+      row.w = w;
+      row.masks = words_.read<kPaintIsBorder>(row.y, w);
+    }
+    return row.masks;
+  }
+
+  // The first pixel of from .. to (from <= to) that is not a border pixel; to + 1 if none.
+  int firstOpen(Row& row, int from, int to) const {
+    int w = from >> 6;
+    std::uint64_t open = ~masksOf(row, w).border & fromBit(from & 63);
+    while (open == 0) {
+      if (++w > to >> 6) return to + 1;
+      open = ~masksOf(row, w).border;
+    }
+    const int at = w * 64 + std::countl_zero(open);
+    return at <= to ? at : to + 1;
+  }
+
+  // The right end of the run through pixel u: the pixel before the next border pixel, or xMax.
+  int rightEnd(Row& row, int u) const {
+    int w = u >> 6;
+    std::uint64_t stops = masksOf(row, w).border & (fromBit(u & 63) >> 1);
+    while (stops == 0) {
+      if (++w > bounds_.uMax >> 6) return bounds_.uMax;
+      stops = masksOf(row, w).border;
+    }
+    return std::min(w * 64 + std::countl_zero(stops) - 1, bounds_.uMax);
+  }
+
+  // The left end of the run through pixel u: the pixel after the border pixel before it, or
+  // xMin.
+  int leftEnd(Row& row, int u) const {
+    int w = u >> 6;
+    std::uint64_t stops = masksOf(row, w).border & ~fromBit(u & 63);
+    while (stops == 0) {
+      if (--w < bounds_.uMin >> 6) return bounds_.uMin;
+      stops = masksOf(row, w).border;
+    }
+    return std::max(w * 64 + 64 - std::countr_zero(stops), bounds_.uMin);
+  }
+
+  // A run is painted only when one of its pixels differs from the paint colour.
+  bool paintIfChanged(Row& row, int from, int to) const {
+    const int firstWord = from >> 6;
+    const int lastWord = to >> 6;
+    if constexpr (!kPaintIsBorder) {
+      bool changed = false;
+      for (int w = firstWord; w <= lastWord && !changed; ++w) {
+        changed = (~masksOf(row, w).paint & pixelsOfWord(w, from, to)) != 0;
       }
+      if (!changed) return false;
     }
-    return from - 1;
-  }
-
-  // The pixels of from .. to within word w.
-  static std::uint64_t span(int w, int from, int to) {
-    std::uint64_t mask = kAll;
-    if (w == from >> 6) mask &= kAll >> (from & 63);
-    if (w == to >> 6) mask &= kAll << (63 - (to & 63));
-    return mask;
-  }
-
-  bool anyOtherThanPaint(int y, int from, int to) const {
-    for (int w = from >> 6; w <= to >> 6; ++w) {
-      if ((~matching(y, w, paint_) & span(w, from, to)) != 0) return true;
+    for (int w = firstWord; w <= lastWord; ++w) {
+      const std::uint64_t mask = pixelsOfWord(w, from, to);
+      words_.fill(row.y, w, mask);
+      if (w == row.w) (kPaintIsBorder ? row.masks.border : row.masks.paint) |= mask;
     }
-    return false;
+    return true;
   }
 
-  void fill(int y, int from, int to) {
-    const int rowOffset = y * platform::Vga::kBytesPerPlaneRow;
-    for (int w = from >> 6; w <= to >> 6; ++w) {
-      const std::uint64_t mask = span(w, from, to);
-      for (int k = 0; k < 4; ++k) {
-        std::uint8_t* at = &platform::pc.vga.planes[k][rowOffset + w * 8];
-        const std::uint64_t p = words::load(at);
-        words::store(at, (paint_ >> k) & 1 ? p | mask : p & ~mask);
-      }
-      // The painted pixels are border pixels now exactly when the two colours are one.
-      if (y == cachedY_ && w == cachedWord_) {
-        cachedBorder_ = paint_ == border_ ? cachedBorder_ | mask : cachedBorder_ & ~mask;
-      }
-    }
-  }
-
-  ColorIndex paint_, border_;
-  ClipBox clip_;
+  const PaintWords words_;
+  const FillBounds bounds_;
   SpanQueue& queue_;
-  int cachedY_ = -1, cachedWord_ = -1;
-  std::uint64_t cachedBorder_ = 0;
 };
+
+// The steps of SpanSteps out of line, with copies of the fill's values so that the loop
+// calling them keeps its own in registers.
+template <bool kPaintIsBorder>
+[[gnu::noinline]] bool startAnyWidth(PaintWords words, FillBounds bounds, SpanQueue& queue, int us,
+                                     int y, SpanEntry& up) {
+  return SpanSteps<kPaintIsBorder>(words, bounds, queue).start(us, y, up);
+}
+
+template <bool kPaintIsBorder>
+[[gnu::noinline]] void processAnyWidth(PaintWords words, FillBounds bounds, SpanQueue& queue, int y,
+                                       int u0, int u1, SpanDirection same) {
+  SpanSteps<kPaintIsBorder>(words, bounds, queue).process(y, u0, u1, same);
+}
+
+template <bool kPaintIsBorder>
+[[gnu::noinline]] void continueAnyWidth(PaintWords words, FillBounds bounds, SpanQueue& queue,
+                                        int y, int e, int u1, SpanDirection same) {
+  SpanSteps<kPaintIsBorder>(words, bounds, queue).continueAfter(y, e, u1, same);
+}
+
+// The row beside an entry's row, for an entry that has one inside the bounds.
+bool rowBeside(const SpanEntry& entry, const FillBounds& bounds, int& y) {
+  if (entry.direction == SpanDirection::Up) {
+    y = entry.y - 1;
+    return entry.y != bounds.yMin;
+  }
+  y = entry.y + 1;
+  return entry.y != bounds.yMax;
+}
+
+// The fill bounded by a border colour other than the paint colour: every step as SpanSteps
+// takes it.
+void fillUpToBorder(const PaintWords& words, const FillBounds& bounds, SpanQueue& queue, int sx,
+                    int sy) {
+  SpanEntry entry;
+  if (!startAnyWidth<false>(words, bounds, queue, sx - bounds.origin, sy, entry)) return;
+  for (;;) {
+    int y;
+    if (rowBeside(entry, bounds, y)) {
+      const int u0 = entry.x - bounds.origin;
+      processAnyWidth<false>(words, bounds, queue, y, u0, u0 + entry.n - 1, entry.direction);
+    }
+    if (queue.empty()) return;
+    entry = queue.pop();
+  }
+}
+
+// The fill bounded by the paint colour itself, as the program fills its discs, with a shortcut
+// for the common case of a small area: the entry, the runs under it and their ends lie in one
+// word of the row. Such an entry takes the steps of SpanSteps on that word kept at hand; any
+// other goes to SpanSteps.
+//
+// Everything the loop uses is a value of its own whose address is never taken, so that it
+// stays in registers; the steps out of line get the shared queue, brought up to date around
+// the call.
+[[gnu::noinline]] void fillUpToPaint(const PaintWords words, const FillBounds bounds,
+                                     SpanQueue& shared, int sx, int sy) {
+  SpanQueue q = shared;
+  const auto paint = [&](int y, int w, std::uint64_t& border, int from, int to) {
+    const std::uint64_t run = fromBit(from & 63) & toBit(to & 63);
+    words.fill(y, w, run);
+    border |= run;  // painted pixels have the border colour now
+  };
+
+  // The start: the run through it is painted and its downward entry queued, and the upward
+  // one is processed at once.
+  SpanEntry entry;
+  {
+    const int us = sx - bounds.origin;
+    const int w = us >> 6;
+    const int base = w * 64;
+    std::uint64_t border = words.read<true>(sy, w).border;
+    const std::uint64_t fromStart = fromBit(us & 63);
+    if ((border & fromStart & ~(fromStart >> 1)) != 0) return;  // the start is a border pixel
+    const std::uint64_t rightStops = border & (fromStart >> 1);
+    const std::uint64_t leftStops = border & ~fromStart;
+    if (rightStops != 0 && leftStops != 0) {
+      const int ue = std::min(base + std::countl_zero(rightStops) - 1, bounds.uMax);
+      const int ul = std::max(base + 64 - std::countr_zero(leftStops), bounds.uMin);
+      paint(sy, w, border, ul, ue);
+      queue(q, bounds, ul, sy, ue - ul + 1, SpanDirection::Down);
+      entry =
+          SpanEntry{static_cast<std::int16_t>(ul + bounds.origin), static_cast<std::int16_t>(sy),
+                    static_cast<std::uint16_t>(ue - ul + 1), SpanDirection::Up, 0};
+    } else {
+      shared = q;
+      startAnyWidth<true>(words, bounds, shared, us, sy, entry);  // finds the run found here
+      q = shared;
+    }
+  }
+
+  // Gives false, having changed nothing, when the first run does not end within the word.
+  // `row` holds the bytes of the entries queued for row y in the entry's direction: y and the
+  // direction.
+  const auto processWithinWord = [&](int y, int u0, int u1, std::uint64_t row) {
+    const int lastExamined = std::min(u1, bounds.uMax);
+    const int w = u0 >> 6;
+    if (lastExamined >> 6 != w) return false;
+    const int base = w * 64;
+    const std::uint64_t untilLast = toBit(lastExamined & 63);
+    std::uint64_t border = words.read<true>(y, w).border;
+
+    const std::uint64_t open = ~border & fromBit(u0 & 63) & untilLast;
+    if (open == 0) return true;
+    const int s = std::countl_zero(open);
+    const std::uint64_t rightStops = border & (fromBit(s) >> 1);
+    const std::uint64_t leftStops = border & ~fromBit(s);
+    if (rightStops == 0 || leftStops == 0) return false;
+    const int us = base + s;
+    const int ue = std::min(base + std::countl_zero(rightStops) - 1, bounds.uMax);
+    const int ul = std::max(base + 64 - std::countr_zero(leftStops), bounds.uMin);
+    const std::uint64_t opposite = row ^ kDirectionBit;
+    const auto queueRun = [&](int u, int n, std::uint64_t rowAndDirection) {
+      q.pushWord(std::uint64_t{static_cast<std::uint16_t>(u + bounds.origin)} |
+                 std::uint64_t{static_cast<std::uint16_t>(n)} << 32 | rowAndDirection);
+    };
+    paint(y, w, border, ul, ue);
+    if (us - ul >= 2) queueRun(ul, us - ul, opposite);
+    queueRun(ul, ue - ul + 1, row);
+
+    int e = ue;
+    while (e < u1) {
+      if (e >= lastExamined) return true;
+      const std::uint64_t nextOpen = ~border & fromBit((e + 1) & 63) & untilLast;
+      if (nextOpen == 0) return true;
+      const int t = std::countl_zero(nextOpen);
+      const std::uint64_t stops = border & (fromBit(t) >> 1);
+      if (stops == 0) [[unlikely]] {
+        shared = q;
+        continueAnyWidth<true>(words, bounds, shared, y, e, u1, directionOf(row));
+        q = shared;
+        return true;
+      }
+      const int next = base + t;
+      const int end = std::min(base + std::countl_zero(stops) - 1, bounds.uMax);
+      paint(y, w, border, next, end);
+      queueRun(next, end - next + 1, row);
+      e = end;
+    }
+    // A right overhang of two pixels or more.
+    if (e >= u1 + 2) queueRun(u1 + 2, e - u1 - 1, opposite);
+    return true;
+  };
+
+  std::uint64_t word = SpanQueue::wordOf(entry);
+  for (;;) {
+    // The row beside the entry's row, unless that is the last row of the bounds.
+    const int entryRow = static_cast<std::int16_t>(word >> 16);
+    const bool down = (word & kDirectionBit) != 0;
+    if (entryRow != (down ? bounds.yMax : bounds.yMin)) {
+      const int y = down ? entryRow + 1 : entryRow - 1;
+      const int u0 = static_cast<std::int16_t>(word) - bounds.origin;
+      const int u1 = u0 + static_cast<std::uint16_t>(word >> 32) - 1;
+      const std::uint64_t row =
+          std::uint64_t{static_cast<std::uint16_t>(y)} << 16 | (word & kDirectionBit);
+      if (!processWithinWord(y, u0, u1, row)) {
+        shared = q;
+        processAnyWidth<true>(words, bounds, shared, y, u0, u1, directionOf(row));
+        q = shared;
+      }
+    }
+    if (q.empty()) return;
+    word = q.popWord();
+  }
+}
 
 }  // namespace
 
@@ -230,7 +389,16 @@ void paintRegion(std::int16_t paintColor, std::int16_t borderColor) {
   display::selectDrawColor(paintColor);
 
   SpanQueue queue(block);
-  SpanFill(paint, border, clip, queue).run(start.x, start.y);
+  const PaintWords words(paint, border, start.x);
+  const int origin = words.origin();
+  const FillBounds bounds{origin, clip.xMin - origin, clip.xMax - origin, clip.yMin, clip.yMax};
+  // The fill keeps no record of visited pixels: the colours on the screen are its only memory
+  // of where it has been.
+  if (paint == border) {
+    fillUpToPaint(words, bounds, queue, start.x, start.y);
+  } else {
+    fillUpToBorder(words, bounds, queue, start.x, start.y);
+  }
 }
 
 }  // namespace drawing

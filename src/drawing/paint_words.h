@@ -1,0 +1,122 @@
+#pragma once
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "display/display_state.h"
+#include "platform/pc.h"
+
+namespace drawing {
+
+// The screen as the fill reads and paints it, 64 pixels to a word: bit 63 of a word is its
+// leftmost pixel.
+//
+// Word j of a row holds the pixels from origin() + 64 j on. The origin, a multiple of 8 from
+// -64 to -8, is chosen per fill so that the start point lies well inside a word: a small area
+// then takes one word per row wherever it lies. Pixels of a word that lie off its row are never
+// used; eleven words cover a row.
+class PaintWords {
+ public:
+  static constexpr int kRowBytes = platform::Vga::kBytesPerPlaneRow;
+
+  // Which pixels of a word have the border colour and, when it is another one, the paint
+  // colour.
+  struct Masks {
+    std::uint64_t border;
+    std::uint64_t paint;
+  };
+
+  // The words are laid out around pixel x of the start.
+  PaintWords(display::ColorIndex paint, display::ColorIndex border, int startX)
+      : firstByte_(((startX - 32) >> 3 & 7) - 8) {
+    for (int k = 0; k < 4; ++k) {
+      paintPattern_[k] = (paint >> k) & 1 ? ~std::uint64_t{0} : 0;
+      borderPattern_[k] = (border >> k) & 1 ? ~std::uint64_t{0} : 0;
+    }
+  }
+
+  int origin() const { return firstByte_ * 8; }
+
+  // The masks of word j of row y; with `kPaintIsBorder` the paint pixels are the border pixels
+  // and are not looked for again.
+  template <bool kPaintIsBorder>
+  Masks read(int y, int j) const {
+    const int offset = byteOffset(y, j);
+    if (offset < 0) [[unlikely]]
+      return readFirstWord<kPaintIsBorder>();
+    // A pixel differs from a colour where any of its plane bits differs from the colour's.
+    std::uint64_t offBorder = 0;
+    std::uint64_t offPaint = 0;
+    for (int k = 0; k < 4; ++k) {
+      std::uint64_t bits;
+      std::memcpy(&bits, platform::pc.vga.planes[k].data() + offset, sizeof bits);
+      offBorder |= bits ^ borderPattern_[k];
+      if constexpr (!kPaintIsBorder) offPaint |= bits ^ paintPattern_[k];
+    }
+    const std::uint64_t border = swapOrder(~offBorder);
+    return Masks{border, kPaintIsBorder ? border : swapOrder(~offPaint)};
+  }
+
+  // Give the pixels of `mask` in word j of row y the paint colour; `mask` holds pixels of row y
+  // only.
+  void fill(int y, int j, std::uint64_t mask) const {
+    const int offset = byteOffset(y, j);
+    if (offset < 0) [[unlikely]] {
+      fillFirstWord(mask);
+      return;
+    }
+    const std::uint64_t memoryMask = swapOrder(mask);
+    for (int k = 0; k < 4; ++k) {
+      std::uint8_t* at = platform::pc.vga.planes[k].data() + offset;
+      std::uint64_t bits;
+      std::memcpy(&bits, at, sizeof bits);
+      bits ^= (bits ^ paintPattern_[k]) & memoryMask;
+      std::memcpy(at, &bits, sizeof bits);
+    }
+  }
+
+ private:
+  // Eight plane bytes as loaded from memory and as a word of pixels, whose first byte is the
+  // most significant: the same swap goes either way.
+  static std::uint64_t swapOrder(std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return word;
+  }
+
+  // Where word j of row y starts in a plane. Only the first word of row 0 starts before the
+  // plane; the last word of row 479 ends in the bytes kept after the picture.
+  int byteOffset(int y, int j) const { return y * kRowBytes + firstByte_ + 8 * j; }
+
+  // The first word of the screen, of which only the last bytes are on it.
+  template <bool kPaintIsBorder>
+  Masks readFirstWord() const {
+    std::uint64_t offBorder = 0;
+    std::uint64_t offPaint = 0;
+    for (int k = 0; k < 4; ++k) {
+      std::uint64_t bits = 0;
+      for (int i = -firstByte_; i < 8; ++i) {
+        bits |= std::uint64_t{platform::pc.vga.planes[k][firstByte_ + i]} << (56 - 8 * i);
+      }
+      offBorder |= bits ^ borderPattern_[k];
+      offPaint |= bits ^ paintPattern_[k];
+    }
+    return Masks{~offBorder, kPaintIsBorder ? ~offBorder : ~offPaint};
+  }
+
+  void fillFirstWord(std::uint64_t mask) const {
+    for (int k = 0; k < 4; ++k) {
+      std::uint8_t* plane = platform::pc.vga.planes[k].data();
+      for (int i = -firstByte_; i < 8; ++i) {
+        const auto byteMask = static_cast<std::uint8_t>(mask >> (56 - 8 * i));
+        std::uint8_t& b = plane[firstByte_ + i];
+        b = static_cast<std::uint8_t>(b ^ ((b ^ paintPattern_[k]) & byteMask));
+      }
+    }
+  }
+
+  int firstByte_;  // where word 0 of a row starts, in bytes from the row's start
+  std::array<std::uint64_t, 4> paintPattern_, borderPattern_;  // colour bits spread
+};
+
+}  // namespace drawing
