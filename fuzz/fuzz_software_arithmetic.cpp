@@ -312,20 +312,6 @@ struct Seen {
   bool operator==(const Seen&) const = default;
 };
 
-// clang compiles < and <= of long double to the quiet comparison, which notes no invalid
-// operation for a quiet NaN, where the coprocessor's ordered comparison (and the software
-// arithmetic) notes one. The program never compares a NaN; the chains leave those out.
-template <class R>
-bool ordered(R x, R y) {
-#if defined(__clang__)
-  return !sw::isNaN(Soft::fromBits(x.bits())) && !sw::isNaN(Soft::fromBits(y.bits()));
-#else
-  (void)x;
-  (void)y;
-  return true;
-#endif
-}
-
 template <class R>
 Seen chain(const std::uint8_t* steps, int count, ExtendedBits a, ExtendedBits b, int end) {
   std::feclearexcept(FE_ALL_EXCEPT);
@@ -358,10 +344,10 @@ Seen chain(const std::uint8_t* steps, int count, ExtendedBits a, ExtendedBits b,
           x = absoluteValue(x);
           break;
         case 7:
-          if (ordered(x, y) && x < y) x = y;
+          if (x < y) x = y;
           break;
         case 8:
-          if (ordered(x, y) && x <= y) x = x + x;
+          if (x <= y) x = x + x;
           break;
         default:
           if (x == y) x = y - x;

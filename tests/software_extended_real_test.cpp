@@ -358,6 +358,15 @@ std::vector<int> errorsOfTheConditions() {
         (void)lost;
         (void)roundToInt64(one);
       },
+      [&] {
+        // An ordered comparison with a quiet NaN is an invalid operation.
+        if (opaque(largest) < opaque(quiet)) (void)toSingle(largest);
+        (void)toSingle(one);
+      },
+      [&] {
+        if (opaque(quiet) <= opaque(one)) (void)toSingle(largest);
+        (void)toSingle(one);
+      },
   };
   std::vector<int> statuses;
   for (const auto& body : bodies) statuses.push_back(exitStatusOf(body));
@@ -365,7 +374,7 @@ std::vector<int> errorsOfTheConditions() {
 }
 
 TEST_F(CheckedOperators, ConditionsBecomeRunTimeErrors) {
-  const std::vector<int> expected = {6, 6, 11, 6, 6, -1, 6, 6, -1, 6, -1, 6, 6};
+  const std::vector<int> expected = {6, 6, 11, 6, 6, -1, 6, 6, -1, 6, -1, 6, 6, 6, 6};
   EXPECT_EQ(errorsOfTheConditions<Soft>(), expected);
 #if SMEAR_HAVE_X87_EXTENDED
   EXPECT_EQ(errorsOfTheConditions<numeric::HardwareExtendedReal>(), expected);

@@ -79,11 +79,26 @@ inline HardwareExtendedReal operator/(HardwareExtendedReal a, HardwareExtendedRe
 inline HardwareExtendedReal operator-(HardwareExtendedReal a) {
   return {-a.value};
 }
+// The ordered relations note an invalid operation for any NaN, as the coprocessor's ordered
+// comparison does. GCC compiles them to that comparison; clang to the quiet one, which notes
+// nothing for a quiet NaN, so under clang the instruction is written out.
 inline bool operator<(HardwareExtendedReal a, HardwareExtendedReal b) {
+#if SMEAR_HAVE_X87_EXTENDED && defined(__clang__)
+  bool less;  // b above a; an unordered pair sets the carry, so it is not
+  asm("fcomi %%st(1), %%st\n\tseta %0" : "=r"(less) : "t"(b.value), "u"(a.value) : "cc");
+  return less;
+#else
   return a.value < b.value;
+#endif
 }
 inline bool operator<=(HardwareExtendedReal a, HardwareExtendedReal b) {
+#if SMEAR_HAVE_X87_EXTENDED && defined(__clang__)
+  bool lessOrEqual;
+  asm("fcomi %%st(1), %%st\n\tsetae %0" : "=r"(lessOrEqual) : "t"(b.value), "u"(a.value) : "cc");
+  return lessOrEqual;
+#else
   return a.value <= b.value;
+#endif
 }
 inline bool operator==(HardwareExtendedReal a, HardwareExtendedReal b) {
   return a.value == b.value;
@@ -142,7 +157,7 @@ inline bool isInfinite(HardwareExtendedReal a) {
   return __builtin_isinf(a.value);
 }
 inline bool isZeroOrDenormal(HardwareExtendedReal a) {
-  return __builtin_fabsl(a.value) < LDBL_MIN;
+  return absoluteValue(a) < HardwareExtendedReal{LDBL_MIN};
 }
 inline bool signBit(HardwareExtendedReal a) {
   return __builtin_signbit(a.value);
