@@ -7,24 +7,31 @@ cmake --preset release >/dev/null
 cmake --build --preset release
 runs=5
 frames=1000000
-# The median wall time of a run: time_run HOST-OPTION ENV-ASSIGNMENTS...
-time_run() {
-  local host=$1 times=() timing
+# Wall times, in seconds, of one run: one_run HOST-OPTION ENV-ASSIGNMENTS...
+timing=$(mktemp)
+one_run() {
+  local host=$1
   shift
-  timing=$(mktemp)
-  for _ in $(seq $runs); do
-    /usr/bin/time -f '%e' -o "$timing" env "$@" build/release/smear $host --keys "$frames:Esc" \
-      </dev/null >/dev/null 2>&1
-    times+=("$(cat "$timing")")
-  done
-  rm -f "$timing"
-  printf '%s\n' "${times[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p"
+  /usr/bin/time -f '%e' -o "$timing" env "$@" taskset -c "$core" build/release/smear $host \
+    --keys "$frames:Esc" </dev/null >/dev/null 2>&1
+  cat "$timing"
 }
-hardware=$(time_run --headless -u NO87)
-software=$(time_run --headless NO87=)
-# The window without a frame cap, when there is a display: presenting must not slow the loop.
+median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
+# The configurations take turns, all on one core, so that a change in this machine's speed
+# meets each of them alike. The window runs without a frame cap, when there is a display:
+# presenting must not slow the loop.
+core=$(( $(nproc) - 1 ))
+hardware_times=() software_times=() window_times=()
+for _ in $(seq $runs); do
+  hardware_times+=("$(one_run --headless -u NO87)")
+  software_times+=("$(one_run --headless NO87=)")
+  if [[ -n "${DISPLAY:-}" ]]; then window_times+=("$(one_run "--fps 0" -u NO87)"); fi
+done
+rm -f "$timing"
+hardware=$(median "${hardware_times[@]}")
+software=$(median "${software_times[@]}")
 window=""
-if [[ -n "${DISPLAY:-}" ]]; then window=$(time_run "--fps 0" -u NO87); fi
+if [[ ${#window_times[@]} -gt 0 ]]; then window=$(median "${window_times[@]}"); fi
 fps() { awk -v n="$frames" -v s="$1" 'BEGIN { printf "%.0f", n / s }'; }
 
 json=$(mktemp)
