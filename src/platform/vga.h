@@ -14,12 +14,14 @@ struct Rgb6 {
 struct Vga {
   // Mode 12h: four bit planes, 80 bytes per row, 480 rows; the leftmost pixel of a byte is its
   // bit 7. The guard bytes after the picture let word-wide access at the end of the last row
-  // stay inside the array; they are never shown.
+  // stay inside the array; they are never shown. Each plane starts on a cache line, so that
+  // word-wide access to a row stays aligned where the row is.
   static constexpr int kBytesPerPlaneRow = 80;
   static constexpr int kGraphicsRows = 480;
   static constexpr int kPlaneBytes = kBytesPerPlaneRow * kGraphicsRows;
-  static constexpr int kPlaneGuardBytes = 16;
-  std::array<std::array<std::uint8_t, kPlaneBytes + kPlaneGuardBytes>, 4> planes{};
+  static constexpr int kPlaneGuardBytes = 64;
+  alignas(64) std::array<std::array<std::uint8_t, kPlaneBytes + kPlaneGuardBytes>, 4> planes{};
+  static_assert((kPlaneBytes + kPlaneGuardBytes) % 64 == 0);
 
   // Text mode 03h: 80 x 25 cells, each a character byte and an attribute byte.
   static constexpr int kTextColumns = 80;
