@@ -27,8 +27,8 @@ void BM_PlanarPictureToTexture(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * 640 * 480);
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(texels.size() *
-                                                                          sizeof(host::Texel)));
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(texels.size() * sizeof(host::Texel)));
 }
 BENCHMARK(BM_PlanarPictureToTexture)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 

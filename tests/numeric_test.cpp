@@ -64,9 +64,9 @@ TEST_F(NumericTest, RoundToIntegerTiesGoToEven) {
   const struct {
     long double value;
     int expected;
-  } cases[] = {{0.5L, 0},   {1.5L, 2},   {2.5L, 2},         {14.5L, 14},     {-2.5L, -2},
-               {7.5L, 8},   {8.5L, 8},   {-0.5L, 0},        {32767.49L, 32767},
-               {-32768.5L, -32768}, {-32768.0L, -32768}};
+  } cases[] = {{0.5L, 0},          {1.5L, 2},           {2.5L, 2},          {14.5L, 14},
+               {-2.5L, -2},        {7.5L, 8},           {8.5L, 8},          {-0.5L, 0},
+               {32767.49L, 32767}, {-32768.5L, -32768}, {-32768.0L, -32768}};
   for (const auto& c : cases) {
     EXPECT_EQ(numeric::roundToInteger(ld(c.value)), c.expected) << static_cast<double>(c.value);
   }
@@ -151,8 +151,8 @@ TEST_F(NumericTest, SineAndCosineAgreeWithTheExactValues) {
   double worst = 0;
   int correctlyRounded = 0, total = 0;
   for (int i = 0; i < 200000; ++i) {
-    long double x = std::exp2l(exponent(generator)) *
-                    (1 + static_cast<long double>(generator()) * 0x1p-64L);
+    long double x =
+        std::exp2l(exponent(generator)) * (1 + static_cast<long double>(generator()) * 0x1p-64L);
     if (x > 2147483648.0L) x = 2147483648.0L;
     if (i & 1) x = -x;
     const long double s = numeric::sine(ld(x)).value;

@@ -1,6 +1,7 @@
+#include "runtime/run_time_errors.h"
+
 #include <gtest/gtest.h>
 
-#include "runtime/run_time_errors.h"
 #include "runtime/runtime_state.h"
 #include "test_machine.h"
 
@@ -19,11 +20,11 @@ TEST(RunTimeErrorReport, EveryMessageOfTheTable) {
   const struct {
     std::uint16_t code;
     const char* text;
-  } cases[] = {{5, "Illegal function call"},    {6, "Overflow"},
-               {7, "Out of memory"},            {9, "Subscript out of range"},
-               {11, "Division by zero"},        {14, "Out of string space"},
-               {16, "String formula too complex"}, {99, "Unprintable error"},
-               {1, "Unprintable error"},        {255, "Unprintable error"}};
+  } cases[] = {
+      {5, "Illegal function call"},       {6, "Overflow"},           {7, "Out of memory"},
+      {9, "Subscript out of range"},      {11, "Division by zero"},  {14, "Out of string space"},
+      {16, "String formula too complex"}, {99, "Unprintable error"}, {1, "Unprintable error"},
+      {255, "Unprintable error"}};
   for (const auto& c : cases) EXPECT_EQ(runtime::messageFor(c.code), c.text) << c.code;
   EXPECT_EQ(runtime::reportFor(99, 0, 0),
             "\r\nUnprintable error in module BRUMI    at address 0000:0000\r\n");

@@ -1,3 +1,5 @@
+#include "smear/smear_program.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 #include "display/point_handover.h"
 #include "numeric/single.h"
 #include "runtime/startup.h"
-#include "smear/smear_program.h"
 #include "test_machine.h"
 
 namespace {
@@ -84,7 +85,8 @@ TEST(SmearProgram, ALongRunStaysInItsRanges) {
     ASSERT_TRUE(f.color >= 0 && f.color <= 15);
     ASSERT_EQ(f.blockLeft, display::pixelCoordinate(f.blobX));
     ASSERT_EQ(f.blockTop, display::pixelCoordinate(f.blobY));
-    for (auto [near, size] : {std::pair{f.blobX, f.blockWidth}, std::pair{f.blobY, f.blockHeight}}) {
+    for (auto [near, size] :
+         {std::pair{f.blobX, f.blockWidth}, std::pair{f.blobY, f.blockHeight}}) {
       const float far = near + 50.0f;
       const bool farOnHalf = far - std::floor(far) == 0.5f;
       const bool nearOnHalf = near - std::floor(near) == 0.5f;

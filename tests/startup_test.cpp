@@ -1,3 +1,5 @@
+#include "runtime/startup.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -5,7 +7,6 @@
 #include "display/raster_surface.h"
 #include "numeric/numeric_state.h"
 #include "platform/pc.h"
-#include "runtime/startup.h"
 #include "smear/smear_program.h"
 #include "test_machine.h"
 
@@ -69,8 +70,9 @@ TEST_F(Startup, NoModeTwelveReportsOnTheTextScreenAndPromptsForAKey) {
   // The shell's prompt follows below the report instead of over it.
   EXPECT_EQ(pc.vga.cursorRow, 5);
   EXPECT_EQ(pc.vga.cursorColumn, 0);
-  EXPECT_EQ(host.console, "\r\nIllegal function call in module BRUMI    at address 1000:0019\r\n"
-                          "\r\nHit any key to return to system\r\n");
+  EXPECT_EQ(host.console,
+            "\r\nIllegal function call in module BRUMI    at address 1000:0019\r\n"
+            "\r\nHit any key to return to system\r\n");
 }
 
 TEST_F(Startup, NoModeTwelveWithOutputRedirectedReportsThereWithoutAPrompt) {

@@ -16,9 +16,9 @@ namespace testing_support {
 
 class RecordingHost : public platform::Host {
  public:
-  std::string output;         // bytes written to the real standard output
-  std::string console;        // bytes written to the console (the screen)
-  std::deque<int> input;      // the real standard input; empty: at its end
+  std::string output;                  // bytes written to the real standard output
+  std::string console;                 // bytes written to the console (the screen)
+  std::deque<int> input;               // the real standard input; empty: at its end
   std::deque<std::uint16_t> waitKeys;  // keys that arrive when the program waits
   // Keys typed just before the poll with the given number (from 1).
   std::vector<std::pair<std::uint64_t, std::uint16_t>> pollKeys;

@@ -1,9 +1,8 @@
 // The window host as a person meets it: the real binary on an X display, keys typed through
 // xdotool, the screen read back with ImageMagick. Needs DISPLAY (an Xvfb of 1280 x 1024 or
 // larger serves), xdotool, and ImageMagick's import and convert.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -140,7 +139,8 @@ class Smear {
 
   // The exit status, or -1 when the program did not end in time (it is killed then).
   int waitForExit() {
-    struct sigaction action {}, previous{};
+    struct sigaction action {
+    }, previous{};
     action.sa_handler = onAlarm;
     sigaction(SIGALRM, &action, &previous);  // no SA_RESTART: the alarm interrupts the wait
     alarm(kChildSeconds);

@@ -1,10 +1,11 @@
+#include "host/window_texture.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
 #include "host/screen_image.h"
-#include "host/window_texture.h"
 
 namespace {
 

@@ -50,17 +50,27 @@ std::int16_t pixelCoordinate(numeric::Single value) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(numeric::roundSingleToInt32(value)));
 }
 
-void setFirstPoint(numeric::Single x, numeric::Single y) { setReal(state.firstPoint, x, y, 0); }
-void setSecondPoint(numeric::Single x, numeric::Single y) { setReal(state.secondPoint, x, y, 0); }
+void setFirstPoint(numeric::Single x, numeric::Single y) {
+  setReal(state.firstPoint, x, y, 0);
+}
+void setSecondPoint(numeric::Single x, numeric::Single y) {
+  setReal(state.secondPoint, x, y, 0);
+}
 void setFirstPointRelative(numeric::Single dx, numeric::Single dy) {
   setReal(state.firstPoint, dx, dy, PendingPoint::kRelative);
 }
-void setFirstPointIntegers(std::int16_t x, std::int16_t y) { setIntegers(state.firstPoint, x, y); }
+void setFirstPointIntegers(std::int16_t x, std::int16_t y) {
+  setIntegers(state.firstPoint, x, y);
+}
 void setSecondPointIntegers(std::int16_t x, std::int16_t y) {
   setIntegers(state.secondPoint, x, y);
 }
 
-ResolvedPoint resolveFirstPoint() { return resolve(state.firstPoint); }
-ResolvedPoint resolveSecondPoint() { return resolve(state.secondPoint); }
+ResolvedPoint resolveFirstPoint() {
+  return resolve(state.firstPoint);
+}
+ResolvedPoint resolveSecondPoint() {
+  return resolve(state.secondPoint);
+}
 
 }  // namespace display

@@ -11,6 +11,8 @@ ColorIndex colorFromArgument(std::int16_t color) {
   return static_cast<ColorIndex>(low > highest ? highest : low);
 }
 
-void selectDrawColor(std::int16_t color) { state.drawColor = colorFromArgument(color); }
+void selectDrawColor(std::int16_t color) {
+  state.drawColor = colorFromArgument(color);
+}
 
 }  // namespace display

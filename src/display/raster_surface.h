@@ -20,7 +20,8 @@ inline void writePixel(int x, int y) {
   const ColorIndex c = state.drawColor;
   for (int plane = 0; plane < 4; ++plane) {
     std::uint8_t& b = platform::pc.vga.planes[plane][offset];
-    b = (c >> plane) & 1 ? static_cast<std::uint8_t>(b | mask) : static_cast<std::uint8_t>(b & ~mask);
+    b = (c >> plane) & 1 ? static_cast<std::uint8_t>(b | mask)
+                         : static_cast<std::uint8_t>(b & ~mask);
   }
 }
 
@@ -35,13 +36,25 @@ inline ColorIndex readPixel(int x, int y) {
 }
 
 // Queries for the drawing operations.
-inline const Viewport& viewport() { return state.viewport; }
-inline GraphicsCursor graphicsCursor() { return state.graphicsCursor; }
-inline ColorIndex foregroundColor() { return state.foregroundColor; }
-inline const ScreenModeDescriptor& currentMode() { return *state.mode; }
-inline bool inGraphicsMode() { return state.mode->graphics; }
+inline const Viewport& viewport() {
+  return state.viewport;
+}
+inline GraphicsCursor graphicsCursor() {
+  return state.graphicsCursor;
+}
+inline ColorIndex foregroundColor() {
+  return state.foregroundColor;
+}
+inline const ScreenModeDescriptor& currentMode() {
+  return *state.mode;
+}
+inline bool inGraphicsMode() {
+  return state.mode->graphics;
+}
 
 // Mark the display as used since start-up: the ending then restores it.
-inline void noteDisplayUsed() { state.used = true; }
+inline void noteDisplayUsed() {
+  state.used = true;
+}
 
 }  // namespace display

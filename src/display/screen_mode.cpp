@@ -11,14 +11,14 @@ using platform::videoBios::setCursorPosition;
 
 // The system's mode table: screen 0 is the text screen present at start; 11, 12 and 13 are
 // the graphics modes; 1 to 10 are not available.
-constexpr ScreenModeDescriptor kTextScreen = {
-    0, 0x03, 80, 25, 640, 400, 15, 0, 0x07, 7, 0, 1, 8, 160, {256, 256}, false, true};
-constexpr ScreenModeDescriptor kScreen11 = {
-    11, 0x11, 80, 30, 640, 480, 1, 0, 0, 1, 0, 1, 1, 80, {256, 256}, true, false};
-constexpr ScreenModeDescriptor kScreen12 = {
-    12, 0x12, 80, 30, 640, 480, 15, 0, 0, 15, 0, 4, 1, 80, {256, 256}, true, false};
-constexpr ScreenModeDescriptor kScreen13 = {
-    13, 0x13, 40, 25, 320, 200, 255, 0, 0, 15, 0, 1, 8, 320, {213, 307}, true, false};
+constexpr ScreenModeDescriptor kTextScreen = {0, 0x03, 80, 25, 640, 400,        15,    0,   0x07,
+                                              7, 0,    1,  8,  160, {256, 256}, false, true};
+constexpr ScreenModeDescriptor kScreen11 = {11, 0x11, 80, 30, 640, 480,        1,    0,    0,
+                                            1,  0,    1,  1,  80,  {256, 256}, true, false};
+constexpr ScreenModeDescriptor kScreen12 = {12, 0x12, 80, 30, 640, 480,        15,   0,    0,
+                                            15, 0,    4,  1,  80,  {256, 256}, true, false};
+constexpr ScreenModeDescriptor kScreen13 = {13, 0x13, 40, 25, 320, 200,        255,  0,    0,
+                                            15, 0,    1,  8,  320, {213, 307}, true, false};
 
 [[noreturn]] void illegalFunctionCall() {
   runtime::raiseRunTimeError(runtime::kIllegalFunctionCall);
@@ -33,8 +33,9 @@ bool adapterOffers(std::uint8_t biosMode) {
 void resetGraphics() {
   const ScreenModeDescriptor& mode = *state.mode;
   Viewport& v = state.viewport;
-  v = Viewport{0, static_cast<std::int16_t>(mode.pixelWidth - 1), 0,
-               static_cast<std::int16_t>(mode.pixelHeight - 1), 0, 0};
+  v = Viewport{0, static_cast<std::int16_t>(mode.pixelWidth - 1),
+               0, static_cast<std::int16_t>(mode.pixelHeight - 1),
+               0, 0};
   state.graphicsCursor.x = static_cast<std::int16_t>(v.xMin + (v.xMax - v.xMin + 1) / 2);
   state.graphicsCursor.y = static_cast<std::int16_t>(v.yMin + (v.yMax - v.yMin + 1) / 2);
 }
@@ -42,19 +43,23 @@ void resetGraphics() {
 // Spaces across the last text row, below the text window, in the scroll fill colour.
 void blankLastTextRow() {
   setCursorPosition(static_cast<std::uint8_t>(state.textRows - 1), 0);
-  platform::videoBios::writeCharacterAttribute(' ', state.mode->scrollFillColor,
-                                               state.textColumns);
+  platform::videoBios::writeCharacterAttribute(' ', state.mode->scrollFillColor, state.textColumns);
 }
 
 }  // namespace
 
 const ScreenModeDescriptor* screenModeDescriptor(int screenNumber) {
   switch (screenNumber) {
-    case 0: return &kTextScreen;
-    case 11: return &kScreen11;
-    case 12: return &kScreen12;
-    case 13: return &kScreen13;
-    default: return nullptr;
+    case 0:
+      return &kTextScreen;
+    case 11:
+      return &kScreen11;
+    case 12:
+      return &kScreen12;
+    case 13:
+      return &kScreen13;
+    default:
+      return nullptr;
   }
 }
 

@@ -15,9 +15,12 @@ platform::HandleKind detectHandleKind(int fd) {
 
 platform::HandleKind handleKindFor(HandleChoice choice, int fd) {
   switch (choice) {
-    case HandleChoice::Console: return platform::HandleKind::Console;
-    case HandleChoice::Stream: return platform::HandleKind::Stream;
-    case HandleChoice::Auto: break;
+    case HandleChoice::Console:
+      return platform::HandleKind::Console;
+    case HandleChoice::Stream:
+      return platform::HandleKind::Stream;
+    case HandleChoice::Auto:
+      break;
   }
   return detectHandleKind(fd);
 }

@@ -1,13 +1,16 @@
 #include "host/output_file.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 namespace host {
 
-OutputFile::~OutputFile() { discard(); }
+OutputFile::~OutputFile() {
+  discard();
+}
 
 std::string OutputFile::open(const std::string& path) {
   path_ = path;

@@ -23,9 +23,9 @@ IndexedImage captureScreen(const platform::Vga& vga) {
         std::uint8_t* out = &image.pixels[y * image.width + byte * 8];
         for (int bit = 0; bit < 8; ++bit) {
           const int shift = 7 - bit;
-          out[bit] = static_cast<std::uint8_t>(((p0 >> shift) & 1) | (((p1 >> shift) & 1) << 1) |
-                                               (((p2 >> shift) & 1) << 2) |
-                                               (((p3 >> shift) & 1) << 3));
+          out[bit] =
+              static_cast<std::uint8_t>(((p0 >> shift) & 1) | (((p1 >> shift) & 1) << 1) |
+                                        (((p2 >> shift) & 1) << 2) | (((p3 >> shift) & 1) << 3));
         }
       }
     }

@@ -35,8 +35,10 @@ std::string noDisplayMessage(const char* what) {
   } else {
     cause = "no display is set (DISPLAY is empty)";
   }
-  const std::string detail = what != nullptr ? std::string(what) + ": " + SDL_GetError() : SDL_GetError();
-  return "cannot open a window: " + cause + " (" + detail + "); run with --headless to run without one";
+  const std::string detail =
+      what != nullptr ? std::string(what) + ": " + SDL_GetError() : SDL_GetError();
+  return "cannot open a window: " + cause + " (" + detail +
+         "); run with --headless to run without one";
 }
 
 // The largest 4:3 rectangle inside the output, centred.
@@ -63,8 +65,8 @@ int defaultScale() {
 constexpr int kLargestTextureScale = 4;
 
 SDL_Texture* streamingTexture(SDL_Renderer* renderer, int width, int height) {
-  SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
-                                     SDL_TEXTUREACCESS_STREAMING, width, height);
+  SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                     width, height);
   if (t != nullptr) {
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
@@ -202,8 +204,12 @@ void WindowDisplay::windowEvent(const SDL_WindowEvent& event) {
   }
 }
 
-bool WindowDisplay::lost() const { return x11ConnectionLost(); }
+bool WindowDisplay::lost() const {
+  return x11ConnectionLost();
+}
 
-bool WindowDisplay::gone() const { return x11WindowDestroyed() || x11ConnectionLost(); }
+bool WindowDisplay::gone() const {
+  return x11WindowDestroyed() || x11ConnectionLost();
+}
 
 }  // namespace host

@@ -43,7 +43,7 @@ class WindowDisplay {
   bool softwareRenderer_ = false;
   SDL_Texture* graphics_ = nullptr;  // 640 x 480 times graphicsScale_
   int graphicsScale_ = 0;
-  SDL_Texture* text_ = nullptr;      // 640 x 400
+  SDL_Texture* text_ = nullptr;                 // 640 x 400
   int windowedWidth_ = 0, windowedHeight_ = 0;  // the size to come back to from fullscreen
   bool visible_ = true;
   bool needsRedraw_ = true;

@@ -188,7 +188,9 @@ class WindowHost final : public CommonHost {
         changeRate(pacer_.rate() * 2);
         break;
       case HostCommand::Slower:
-        changeRate(pacer_.rate() > 0 ? pacer_.rate() / 2 : options_.framesPerSecond > 0 ? options_.framesPerSecond : 1000);
+        changeRate(pacer_.rate() > 0              ? pacer_.rate() / 2
+                   : options_.framesPerSecond > 0 ? options_.framesPerSecond
+                                                  : 1000);
         break;
     }
   }

@@ -10,24 +10,23 @@
 namespace host {
 namespace {
 
-using platform::KeyModifiers;
 using platform::keyCodeFor;
+using platform::KeyModifiers;
 
 // The upper half of the PC's character set, as Unicode: what a layout's non-ASCII character
 // becomes (it has no key of its own on the PC, so it arrives as the character alone).
 constexpr std::array<char32_t, 128> kUpperCharacters = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8,
-    0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2,
-    0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1,
-    0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD,
-    0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562,
-    0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534,
-    0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560,
-    0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393,
-    0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6,
-    0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0,
-    0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
+    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
+    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
+    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
 std::optional<std::uint16_t> codeForCharacter(char32_t c) {
@@ -41,75 +40,131 @@ std::optional<std::uint16_t> codeForCharacter(char32_t c) {
 // Keys that are not characters, by position.
 std::string_view namedKey(SDL_Scancode s) {
   switch (s) {
-    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return "Enter";
-    case SDL_SCANCODE_ESCAPE: return "Esc";
-    case SDL_SCANCODE_BACKSPACE: return "Backspace";
-    case SDL_SCANCODE_TAB: return "Tab";
-    case SDL_SCANCODE_F1: return "F1";
-    case SDL_SCANCODE_F2: return "F2";
-    case SDL_SCANCODE_F3: return "F3";
-    case SDL_SCANCODE_F4: return "F4";
-    case SDL_SCANCODE_F5: return "F5";
-    case SDL_SCANCODE_F6: return "F6";
-    case SDL_SCANCODE_F7: return "F7";
-    case SDL_SCANCODE_F8: return "F8";
-    case SDL_SCANCODE_F9: return "F9";
-    case SDL_SCANCODE_F10: return "F10";
-    case SDL_SCANCODE_F11: return "F11";
-    case SDL_SCANCODE_F12: return "F12";
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+      return "Enter";
+    case SDL_SCANCODE_ESCAPE:
+      return "Esc";
+    case SDL_SCANCODE_BACKSPACE:
+      return "Backspace";
+    case SDL_SCANCODE_TAB:
+      return "Tab";
+    case SDL_SCANCODE_F1:
+      return "F1";
+    case SDL_SCANCODE_F2:
+      return "F2";
+    case SDL_SCANCODE_F3:
+      return "F3";
+    case SDL_SCANCODE_F4:
+      return "F4";
+    case SDL_SCANCODE_F5:
+      return "F5";
+    case SDL_SCANCODE_F6:
+      return "F6";
+    case SDL_SCANCODE_F7:
+      return "F7";
+    case SDL_SCANCODE_F8:
+      return "F8";
+    case SDL_SCANCODE_F9:
+      return "F9";
+    case SDL_SCANCODE_F10:
+      return "F10";
+    case SDL_SCANCODE_F11:
+      return "F11";
+    case SDL_SCANCODE_F12:
+      return "F12";
     // The enhanced keyboard's separate cursor keys.
-    case SDL_SCANCODE_UP: return "Grey-Up";
-    case SDL_SCANCODE_DOWN: return "Grey-Down";
-    case SDL_SCANCODE_LEFT: return "Grey-Left";
-    case SDL_SCANCODE_RIGHT: return "Grey-Right";
-    case SDL_SCANCODE_HOME: return "Grey-Home";
-    case SDL_SCANCODE_END: return "Grey-End";
-    case SDL_SCANCODE_PAGEUP: return "Grey-PgUp";
-    case SDL_SCANCODE_PAGEDOWN: return "Grey-PgDn";
-    case SDL_SCANCODE_INSERT: return "Grey-Ins";
-    case SDL_SCANCODE_DELETE: return "Grey-Del";
-    default: return {};
+    case SDL_SCANCODE_UP:
+      return "Grey-Up";
+    case SDL_SCANCODE_DOWN:
+      return "Grey-Down";
+    case SDL_SCANCODE_LEFT:
+      return "Grey-Left";
+    case SDL_SCANCODE_RIGHT:
+      return "Grey-Right";
+    case SDL_SCANCODE_HOME:
+      return "Grey-Home";
+    case SDL_SCANCODE_END:
+      return "Grey-End";
+    case SDL_SCANCODE_PAGEUP:
+      return "Grey-PgUp";
+    case SDL_SCANCODE_PAGEDOWN:
+      return "Grey-PgDn";
+    case SDL_SCANCODE_INSERT:
+      return "Grey-Ins";
+    case SDL_SCANCODE_DELETE:
+      return "Grey-Del";
+    default:
+      return {};
   }
 }
 
 // The keypad's keys with NumLock off.
 std::string_view keypadKey(SDL_Scancode s) {
   switch (s) {
-    case SDL_SCANCODE_KP_1: return "End";
-    case SDL_SCANCODE_KP_2: return "Down";
-    case SDL_SCANCODE_KP_3: return "PgDn";
-    case SDL_SCANCODE_KP_4: return "Left";
-    case SDL_SCANCODE_KP_5: return "Keypad5";
-    case SDL_SCANCODE_KP_6: return "Right";
-    case SDL_SCANCODE_KP_7: return "Home";
-    case SDL_SCANCODE_KP_8: return "Up";
-    case SDL_SCANCODE_KP_9: return "PgUp";
-    case SDL_SCANCODE_KP_0: return "Ins";
-    case SDL_SCANCODE_KP_PERIOD: return "Del";
-    default: return {};
+    case SDL_SCANCODE_KP_1:
+      return "End";
+    case SDL_SCANCODE_KP_2:
+      return "Down";
+    case SDL_SCANCODE_KP_3:
+      return "PgDn";
+    case SDL_SCANCODE_KP_4:
+      return "Left";
+    case SDL_SCANCODE_KP_5:
+      return "Keypad5";
+    case SDL_SCANCODE_KP_6:
+      return "Right";
+    case SDL_SCANCODE_KP_7:
+      return "Home";
+    case SDL_SCANCODE_KP_8:
+      return "Up";
+    case SDL_SCANCODE_KP_9:
+      return "PgUp";
+    case SDL_SCANCODE_KP_0:
+      return "Ins";
+    case SDL_SCANCODE_KP_PERIOD:
+      return "Del";
+    default:
+      return {};
   }
 }
 
 // The character a key carries on the US layout, for Ctrl and Alt combinations on layouts
 // whose keys carry no Latin letters.
 char usCharacter(SDL_Scancode s) {
-  if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z) return static_cast<char>('a' + (s - SDL_SCANCODE_A));
-  if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_9) return static_cast<char>('1' + (s - SDL_SCANCODE_1));
+  if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z)
+    return static_cast<char>('a' + (s - SDL_SCANCODE_A));
+  if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_9)
+    return static_cast<char>('1' + (s - SDL_SCANCODE_1));
   switch (s) {
-    case SDL_SCANCODE_0: return '0';
-    case SDL_SCANCODE_MINUS: return '-';
-    case SDL_SCANCODE_EQUALS: return '=';
-    case SDL_SCANCODE_LEFTBRACKET: return '[';
-    case SDL_SCANCODE_RIGHTBRACKET: return ']';
-    case SDL_SCANCODE_BACKSLASH: return '\\';
-    case SDL_SCANCODE_SEMICOLON: return ';';
-    case SDL_SCANCODE_APOSTROPHE: return '\'';
-    case SDL_SCANCODE_GRAVE: return '`';
-    case SDL_SCANCODE_COMMA: return ',';
-    case SDL_SCANCODE_PERIOD: return '.';
-    case SDL_SCANCODE_SLASH: return '/';
-    case SDL_SCANCODE_SPACE: return ' ';
-    default: return 0;
+    case SDL_SCANCODE_0:
+      return '0';
+    case SDL_SCANCODE_MINUS:
+      return '-';
+    case SDL_SCANCODE_EQUALS:
+      return '=';
+    case SDL_SCANCODE_LEFTBRACKET:
+      return '[';
+    case SDL_SCANCODE_RIGHTBRACKET:
+      return ']';
+    case SDL_SCANCODE_BACKSLASH:
+      return '\\';
+    case SDL_SCANCODE_SEMICOLON:
+      return ';';
+    case SDL_SCANCODE_APOSTROPHE:
+      return '\'';
+    case SDL_SCANCODE_GRAVE:
+      return '`';
+    case SDL_SCANCODE_COMMA:
+      return ',';
+    case SDL_SCANCODE_PERIOD:
+      return '.';
+    case SDL_SCANCODE_SLASH:
+      return '/';
+    case SDL_SCANCODE_SPACE:
+      return ' ';
+    default:
+      return 0;
   }
 }
 
@@ -123,7 +178,11 @@ char baseCharacter(const SDL_Keysym& key) {
 char32_t nextCodePoint(std::string_view& text) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(0);
-  int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+  int length = lead < 0x80           ? 1
+               : (lead >> 5) == 0x6  ? 2
+               : (lead >> 4) == 0xE  ? 3
+               : (lead >> 3) == 0x1E ? 4
+                                     : 0;
   if (length == 0 || static_cast<std::size_t>(length) > text.size()) {
     text.remove_prefix(1);
     return 0;
@@ -144,10 +203,18 @@ char32_t nextCodePoint(std::string_view& text) {
 
 bool isModifierKey(SDL_Scancode s) {
   switch (s) {
-    case SDL_SCANCODE_LSHIFT: case SDL_SCANCODE_RSHIFT: case SDL_SCANCODE_LCTRL:
-    case SDL_SCANCODE_RCTRL: case SDL_SCANCODE_LALT: case SDL_SCANCODE_RALT:
-    case SDL_SCANCODE_LGUI: case SDL_SCANCODE_RGUI: case SDL_SCANCODE_MODE:
-    case SDL_SCANCODE_CAPSLOCK: case SDL_SCANCODE_NUMLOCKCLEAR: case SDL_SCANCODE_SCROLLLOCK:
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT:
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL:
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT:
+    case SDL_SCANCODE_LGUI:
+    case SDL_SCANCODE_RGUI:
+    case SDL_SCANCODE_MODE:
+    case SDL_SCANCODE_CAPSLOCK:
+    case SDL_SCANCODE_NUMLOCKCLEAR:
+    case SDL_SCANCODE_SCROLLLOCK:
       return true;
     default:
       return false;
@@ -192,8 +259,9 @@ KeyPress KeyTranslator::keyDown(const SDL_KeyboardEvent& event) {
   const bool cursorUpOrDown = s == SDL_SCANCODE_UP || s == SDL_SCANCODE_DOWN ||
                               ((s == SDL_SCANCODE_KP_8 || s == SDL_SCANCODE_KP_2) && !numLock);
   if (m.ctrl && !m.alt && cursorUpOrDown) {
-    if (first) press.command = s == SDL_SCANCODE_UP || s == SDL_SCANCODE_KP_8 ? HostCommand::Faster
-                                                                          : HostCommand::Slower;
+    if (first)
+      press.command = s == SDL_SCANCODE_UP || s == SDL_SCANCODE_KP_8 ? HostCommand::Faster
+                                                                     : HostCommand::Slower;
     return press;
   }
   if (m.alt && name == "Enter") {
@@ -240,8 +308,8 @@ std::vector<std::uint16_t> KeyTranslator::textInput(const char* utf8) {
   if (waiting_) {
     std::string_view peek = text;
     const char32_t c = text.empty() ? 0 : nextCodePoint(peek);
-    const bool sameCharacter =
-        c < 0x80 && std::tolower(static_cast<int>(c)) == static_cast<unsigned char>(waitingCharacter_);
+    const bool sameCharacter = c < 0x80 && std::tolower(static_cast<int>(c)) ==
+                                               static_cast<unsigned char>(waitingCharacter_);
     if (sameCharacter) {
       codes.push_back(*waiting_);
       waiting_.reset();

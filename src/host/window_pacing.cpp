@@ -33,12 +33,13 @@ PaceClock::time_point FramePacer::framesDrawn(std::uint64_t frames, PaceClock::t
   // Look again after about a millisecond of drawing at the speed just seen.
   const double drawn = Seconds(now - lastLook_).count();
   const double perFrame = frames > 0 ? drawn / static_cast<double>(frames) : 0;
-  double polls = perFrame > 0 ? kLookInterval.count() / perFrame
-                              : static_cast<double>(pollsPerLook_) * 2;
+  double polls =
+      perFrame > 0 ? kLookInterval.count() / perFrame : static_cast<double>(pollsPerLook_) * 2;
   polls = std::clamp(polls, static_cast<double>(pollsPerLook_) / 2,
                      static_cast<double>(pollsPerLook_) * 2);
   if (rate_ > 0) polls = std::min(polls, rate_ * kLookInterval.count());
-  pollsPerLook_ = std::clamp<std::uint64_t>(static_cast<std::uint64_t>(polls), 1, kMostPollsPerLook);
+  pollsPerLook_ =
+      std::clamp<std::uint64_t>(static_cast<std::uint64_t>(polls), 1, kMostPollsPerLook);
   lastLook_ = now;
 
   if (rate_ <= 0) return now;

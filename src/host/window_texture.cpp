@@ -43,8 +43,8 @@ namespace {
 
 // Scale as a constant where it is common, so that the inner loop unrolls.
 template <int kScale>
-void convertRows(const platform::Vga& vga, const TexelPalette& palette, Texel* texels,
-                 int pitch, int scale) {
+void convertRows(const platform::Vga& vga, const TexelPalette& palette, Texel* texels, int pitch,
+                 int scale) {
   using platform::Vga;
   if constexpr (kScale > 0) scale = kScale;
   const std::uint8_t* plane0 = vga.planes[0].data();
@@ -74,10 +74,14 @@ void convertRows(const platform::Vga& vga, const TexelPalette& palette, Texel* t
 void convertPlanarPicture(const platform::Vga& vga, const TexelPalette& palette, Texel* texels,
                           int pitch, int scale) {
   switch (scale) {
-    case 1: return convertRows<1>(vga, palette, texels, pitch, 1);
-    case 2: return convertRows<2>(vga, palette, texels, pitch, 2);
-    case 3: return convertRows<3>(vga, palette, texels, pitch, 3);
-    default: return convertRows<0>(vga, palette, texels, pitch, scale);
+    case 1:
+      return convertRows<1>(vga, palette, texels, pitch, 1);
+    case 2:
+      return convertRows<2>(vga, palette, texels, pitch, 2);
+    case 3:
+      return convertRows<3>(vga, palette, texels, pitch, 3);
+    default:
+      return convertRows<0>(vga, palette, texels, pitch, scale);
   }
 }
 

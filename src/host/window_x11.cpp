@@ -37,7 +37,9 @@ int noteLostConnection(Display*) {
 }
 
 // Returning leaves the connection marked dead; Xlib's calls on it then fail at once.
-void stayAlive(Display*, void*) { connectionLost = true; }
+void stayAlive(Display*, void*) {
+  connectionLost = true;
+}
 
 }  // namespace
 
@@ -63,7 +65,11 @@ void watchX11Connection(SDL_Window* window) {
   dlclose(xlib);
 }
 
-bool x11WindowDestroyed() { return windowDestroyed; }
-bool x11ConnectionLost() { return connectionLost; }
+bool x11WindowDestroyed() {
+  return windowDestroyed;
+}
+bool x11ConnectionLost() {
+  return connectionLost;
+}
 
 }  // namespace host

@@ -10,9 +10,13 @@ constexpr std::uint8_t kConsoleAttribute = 0x07;
 
 }  // namespace
 
-DosVersion version() { return pc.dos.version; }
+DosVersion version() {
+  return pc.dos.version;
+}
 
-std::uint32_t availableDataArea() { return pc.dos.dataAreaBytes; }
+std::uint32_t availableDataArea() {
+  return pc.dos.dataAreaBytes;
+}
 
 bool handleIsConsole(int handle) {
   return (handle == 0 ? pc.dos.handle0 : pc.dos.handle1) == HandleKind::Console;
@@ -58,8 +62,12 @@ bool flushAndWaitForKey() {
   return true;
 }
 
-bool breakChecking() { return pc.dos.breakChecking; }
-void setBreakChecking(bool on) { pc.dos.breakChecking = on; }
+bool breakChecking() {
+  return pc.dos.breakChecking;
+}
+void setBreakChecking(bool on) {
+  pc.dos.breakChecking = on;
+}
 
 std::optional<std::string> environmentValue(std::string_view name) {
   for (const std::string& entry : pc.dos.environment) {

@@ -20,7 +20,9 @@ void onFpe(int, siginfo_t*, void*) {
   raise(SIGFPE);
 }
 
-void onTermination(int signal) { pendingSignal = signal; }
+void onTermination(int signal) {
+  pendingSignal = signal;
+}
 
 }  // namespace
 
@@ -58,6 +60,8 @@ void restoreTerminationRequests() {
   terminationInstalled = false;
 }
 
-int pendingTerminationSignal() { return pendingSignal; }
+int pendingTerminationSignal() {
+  return pendingSignal;
+}
 
 }  // namespace platform::interrupts

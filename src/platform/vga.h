@@ -33,12 +33,12 @@ struct Vga {
   };
   std::array<TextCell, kTextColumns * kTextRows> textCells{};
 
-  std::array<Rgb6, 16> palette{};          // the DAC entries the attributes show
+  std::array<Rgb6, 16> palette{};               // the DAC entries the attributes show
   std::array<std::uint8_t, 16> attributeMap{};  // attribute controller: attribute -> entry
   std::uint8_t border = 0;
 
-  std::uint8_t biosMode = 0x03;  // the video mode the BIOS last set
-  std::uint8_t textRows = 25;    // rows of the current mode's text grid
+  std::uint8_t biosMode = 0x03;                  // the video mode the BIOS last set
+  std::uint8_t textRows = 25;                    // rows of the current mode's text grid
   std::uint8_t cursorRow = 0, cursorColumn = 0;  // page 0, 0-based
   bool cursorVisible = true;
   std::uint8_t activePage = 0;

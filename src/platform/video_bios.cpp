@@ -12,10 +12,16 @@ namespace {
 constexpr int kCellHeight = 16;
 constexpr int kGraphicsTextRows = Vga::kGraphicsRows / kCellHeight;  // 30
 
-bool isGraphics() { return pc.vga.biosMode == 0x12; }
+bool isGraphics() {
+  return pc.vga.biosMode == 0x12;
+}
 
-int columns() { return Vga::kTextColumns; }
-int rows() { return isGraphics() ? kGraphicsTextRows : Vga::kTextRows; }
+int columns() {
+  return Vga::kTextColumns;
+}
+int rows() {
+  return isGraphics() ? kGraphicsTextRows : Vga::kTextRows;
+}
 
 void drawGlyphCell(int row, int column, std::uint8_t character, std::uint8_t attribute) {
   const std::uint8_t* glyph = kFont8x16[character];
@@ -57,9 +63,13 @@ void setVideoMode(std::uint8_t mode) {
   loadStandardPalette();
 }
 
-std::uint8_t currentVideoMode() { return pc.vga.biosMode; }
+std::uint8_t currentVideoMode() {
+  return pc.vga.biosMode;
+}
 
-bool answersFunctionalityQuery() { return pc.config.adapter == VideoAdapter::Vga; }
+bool answersFunctionalityQuery() {
+  return pc.config.adapter == VideoAdapter::Vga;
+}
 
 bool supportsMode(std::uint8_t mode) {
   // The table of supported modes: an EGA stops at mode 10h.
@@ -72,7 +82,9 @@ void setCursorPosition(std::uint8_t row, std::uint8_t column) {
   pc.vga.cursorColumn = column;
 }
 
-void setCursorVisible(bool visible) { pc.vga.cursorVisible = visible; }
+void setCursorVisible(bool visible) {
+  pc.vga.cursorVisible = visible;
+}
 
 void writeCharacterAttribute(std::uint8_t character, std::uint8_t attribute, int count) {
   Vga& vga = pc.vga;

@@ -25,16 +25,26 @@ RuntimeState state;
 
 std::string_view messageFor(std::uint16_t code) {
   switch (code) {
-    case kIllegalFunctionCall: return "Illegal function call";
-    case kOverflow: return "Overflow";
-    case kOutOfMemory: return "Out of memory";
-    case kSubscriptOutOfRange: return "Subscript out of range";
-    case kDivisionByZero: return "Division by zero";
-    case kOutOfStringSpace: return "Out of string space";
-    case kStringFormulaTooComplex: return "String formula too complex";
-    case kRequiresDos210: return "Requires DOS 2.10 or later";
-    case kStartupOutOfMemory: return "Out of memory";
-    default: return "Unprintable error";
+    case kIllegalFunctionCall:
+      return "Illegal function call";
+    case kOverflow:
+      return "Overflow";
+    case kOutOfMemory:
+      return "Out of memory";
+    case kSubscriptOutOfRange:
+      return "Subscript out of range";
+    case kDivisionByZero:
+      return "Division by zero";
+    case kOutOfStringSpace:
+      return "Out of string space";
+    case kStringFormulaTooComplex:
+      return "String formula too complex";
+    case kRequiresDos210:
+      return "Requires DOS 2.10 or later";
+    case kStartupOutOfMemory:
+      return "Out of memory";
+    default:
+      return "Unprintable error";
   }
 }
 
@@ -54,8 +64,12 @@ std::string reportFor(std::uint16_t code, std::uint16_t segment, std::uint16_t o
   return report;
 }
 
-void setCallAddress(CodeAddress address) { state.callAddress = address; }
-CodeAddress callAddress() { return state.callAddress; }
+void setCallAddress(CodeAddress address) {
+  state.callAddress = address;
+}
+CodeAddress callAddress() {
+  return state.callAddress;
+}
 
 void raiseRunTimeError(std::uint16_t code) {
   if (state.ending) finishEnding();  // the ending raises no further errors
@@ -64,7 +78,8 @@ void raiseRunTimeError(std::uint16_t code) {
   numeric::releaseAllTemporaries();
   drawing::clearCircleOptions();
   numeric::resetArithmeticEnvironment();
-  platform::dos::consoleOutput(reportFor(code, state.callAddress.segment, state.callAddress.offset));
+  platform::dos::consoleOutput(
+      reportFor(code, state.callAddress.segment, state.callAddress.offset));
   runEnding();
 }
 

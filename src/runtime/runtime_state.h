@@ -11,7 +11,7 @@ struct RuntimeState {
   bool stdoutIsConsole = true;
   bool enhancedKeyboard = true;
   CodeAddress callAddress;
-  bool ending = false;  // the ending has begun; it raises no further errors
+  bool ending = false;   // the ending has begun; it raises no further errors
   int signalStatus = 0;  // set when a termination request ends the program
   bool started = false;  // start-up has recorded the machine state and installed its handlers
   // What start-up recorded, to be put back at the end.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "display/screen_mode.h"
 #include "display/raster_surface.h"
+#include "display/screen_mode.h"
 #include "numeric/arithmetic_environment.h"
 #include "numeric/string_value.h"
 #include "platform/interrupts.h"
@@ -70,9 +70,9 @@ void restoreDisplay() {
     display::state.textCursor = display::TextCursor{1, 1};
   } else {
     // The text screen was kept: what DOS wrote on it (a report) stays, and its prompt follows.
-    display::state.textCursor = display::TextCursor{
-        static_cast<std::uint8_t>(pc.vga.cursorRow + 1),
-        static_cast<std::uint8_t>(pc.vga.cursorColumn + 1)};
+    display::state.textCursor =
+        display::TextCursor{static_cast<std::uint8_t>(pc.vga.cursorRow + 1),
+                            static_cast<std::uint8_t>(pc.vga.cursorColumn + 1)};
   }
   videoBios::setCursorPosition(static_cast<std::uint8_t>(display::state.textCursor.row - 1),
                                static_cast<std::uint8_t>(display::state.textCursor.column - 1));
@@ -126,8 +126,9 @@ void startProgram() {
   state.recorded.cursorRow = pc.vga.cursorRow;
   state.recorded.cursorColumn = pc.vga.cursorColumn;
   display::useStartupTextScreen();
-  display::state.textCursor = display::TextCursor{static_cast<std::uint8_t>(pc.vga.cursorRow + 1),
-                                                  static_cast<std::uint8_t>(pc.vga.cursorColumn + 1)};
+  display::state.textCursor =
+      display::TextCursor{static_cast<std::uint8_t>(pc.vga.cursorRow + 1),
+                          static_cast<std::uint8_t>(pc.vga.cursorColumn + 1)};
 
   // 9. Room for the static data and the stack.
   if (dataArea < kStaticDataAndStackBytes) startupFailure(kStartupOutOfMemory);
@@ -153,7 +154,9 @@ void endProgram() {
   runEnding();
 }
 
-void endAtEndOfInput() { runEnding(); }
+void endAtEndOfInput() {
+  runEnding();
+}
 
 void endOnSignal(int signal) {
   state.signalStatus = kExitInterrupted + signal;

@@ -18,7 +18,7 @@ struct SmearState {
   Single radius = 0;
   numeric::StringVariable keyText, answerText;
   std::array<std::uint8_t, 5001 * 4> smearBlock{};  // 5001 four-byte elements
-  std::uint64_t frames = 0;  // frames drawn, for the diagnostic port
+  std::uint64_t frames = 0;                         // frames drawn, for the diagnostic port
 };
 
 extern SmearState state;
