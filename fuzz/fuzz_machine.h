@@ -136,7 +136,7 @@ inline int errorOf(const std::function<void()>& body) {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
-using Planes = decltype(platform::Vga::planes);
+using Planes = platform::VgaPlanes;
 
 // The screen and the display state as an operation left them: when it raised an error, as the
 // ending found them (the ending then goes back to the text screen, which clears the picture).
@@ -163,22 +163,8 @@ inline int runKeeping(const std::function<void()>& body) {
   return error;
 }
 
-// Plain per-pixel access to a copy of the planes.
-inline int pixelOf(const Planes& planes, int x, int y) {
-  const int offset = y * 80 + x / 8;
-  const int bit = 7 - x % 8;
-  int c = 0;
-  for (int k = 0; k < 4; ++k) c |= ((planes[k][offset] >> bit) & 1) << k;
-  return c;
-}
-inline void setPixelOf(Planes& planes, int x, int y, int c) {
-  const int offset = y * 80 + x / 8;
-  const auto mask = static_cast<std::uint8_t>(0x80 >> (x % 8));
-  for (int k = 0; k < 4; ++k) {
-    std::uint8_t& b = planes[k][offset];
-    b = (c >> k) & 1 ? static_cast<std::uint8_t>(b | mask) : static_cast<std::uint8_t>(b & ~mask);
-  }
-}
+using platform::pixelOf;
+using platform::setPixelOf;
 
 // An inclusive rectangle of pixels.
 struct Box {

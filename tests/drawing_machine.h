@@ -19,7 +19,7 @@
 
 namespace drawing_testing {
 
-using Planes = decltype(platform::Vga::planes);
+using Planes = platform::VgaPlanes;
 using Pixel = std::pair<int, int>;
 using PixelSet = std::set<Pixel>;
 
@@ -52,25 +52,8 @@ inline Planes& screen() {
   return platform::pc.vga.planes;
 }
 
-inline int pixelOf(const Planes& planes, int x, int y) {
-  const int offset = y * 80 + x / 8;
-  const int bit = 7 - x % 8;
-  int c = 0;
-  for (int k = 0; k < 4; ++k) c |= ((planes[k][offset] >> bit) & 1) << k;
-  return c;
-}
-
-inline void setPixelOf(Planes& planes, int x, int y, int c) {
-  const int offset = y * 80 + x / 8;
-  const auto mask = static_cast<std::uint8_t>(0x80 >> (x % 8));
-  for (int k = 0; k < 4; ++k) {
-    if ((c >> k) & 1) {
-      planes[k][offset] |= mask;
-    } else {
-      planes[k][offset] &= static_cast<std::uint8_t>(~mask);
-    }
-  }
-}
+using platform::pixelOf;
+using platform::setPixelOf;
 
 inline int pixel(int x, int y) {
   return pixelOf(screen(), x, y);

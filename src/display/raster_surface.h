@@ -15,24 +15,11 @@ void selectDrawColor(std::int16_t color);
 
 // Pixel access; the caller has clipped (x, y) against the Viewport.
 inline void writePixel(int x, int y) {
-  const int offset = y * platform::Vga::kBytesPerPlaneRow + (x >> 3);
-  const std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (x & 7));
-  const ColorIndex c = state.drawColor;
-  for (int plane = 0; plane < 4; ++plane) {
-    std::uint8_t& b = platform::pc.vga.planes[plane][offset];
-    b = (c >> plane) & 1 ? static_cast<std::uint8_t>(b | mask)
-                         : static_cast<std::uint8_t>(b & ~mask);
-  }
+  platform::setPixelOf(platform::pc.vga.planes, x, y, state.drawColor);
 }
 
 inline ColorIndex readPixel(int x, int y) {
-  const int offset = y * platform::Vga::kBytesPerPlaneRow + (x >> 3);
-  const int shift = 7 - (x & 7);
-  ColorIndex c = 0;
-  for (int plane = 3; plane >= 0; --plane) {
-    c = static_cast<ColorIndex>((c << 1) | ((platform::pc.vga.planes[plane][offset] >> shift) & 1));
-  }
-  return c;
+  return platform::pixelOf(platform::pc.vga.planes, x, y);
 }
 
 // Queries for the drawing operations.

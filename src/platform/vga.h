@@ -44,6 +44,29 @@ struct Vga {
   std::uint8_t activePage = 0;
 };
 
+using VgaPlanes = decltype(Vga::planes);
+
+// One pixel of the mode-12h planes: its colour attribute, one bit from each plane.
+inline std::uint8_t pixelOf(const VgaPlanes& planes, int x, int y) {
+  const int offset = y * Vga::kBytesPerPlaneRow + (x >> 3);
+  const int shift = 7 - (x & 7);
+  std::uint8_t c = 0;
+  for (int plane = 3; plane >= 0; --plane) {
+    c = static_cast<std::uint8_t>((c << 1) | ((planes[plane][offset] >> shift) & 1));
+  }
+  return c;
+}
+
+inline void setPixelOf(VgaPlanes& planes, int x, int y, int color) {
+  const int offset = y * Vga::kBytesPerPlaneRow + (x >> 3);
+  const auto mask = static_cast<std::uint8_t>(0x80 >> (x & 7));
+  for (int plane = 0; plane < 4; ++plane) {
+    std::uint8_t& b = planes[plane][offset];
+    b = (color >> plane) & 1 ? static_cast<std::uint8_t>(b | mask)
+                             : static_cast<std::uint8_t>(b & ~mask);
+  }
+}
+
 // The 16 colours of the standard palette, in 6-bit steps.
 extern const std::array<Rgb6, 16> kStandardPalette;
 
