@@ -116,14 +116,14 @@ inline HardwareExtendedReal squareRoot(HardwareExtendedReal a) {
   return {__builtin_sqrtl(a.value)};
 #endif
 }
+inline Single toSingleDeferred(HardwareExtendedReal a) {
+  return static_cast<Single>(a.value);
+}
 inline Single toSingle(HardwareExtendedReal a) {
-  const Single s = static_cast<Single>(a.value);
+  const Single s = toSingleDeferred(a);
   if (x87StatusAfter(s) & kX87ErrorFlags) [[unlikely]]
     raisePendingHardwareCondition();
   return s;
-}
-inline Single toSingleDeferred(HardwareExtendedReal a) {
-  return static_cast<Single>(a.value);
 }
 inline std::int64_t roundToInt64Deferred(HardwareExtendedReal a) {
 #if SMEAR_HAVE_X87_EXTENDED

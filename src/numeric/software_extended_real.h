@@ -93,16 +93,6 @@ inline SoftwareExtendedReal absoluteValue(SoftwareExtendedReal a) {
 inline SoftwareExtendedReal squareRoot(SoftwareExtendedReal a) {
   return software::noted(software::squareRoot(a));
 }
-inline Single toSingle(SoftwareExtendedReal a) {
-  const software::SingleResult r = software::toSingle(a);
-  software::checkOnLeaving(r.conditions);
-  return r.value;
-}
-inline std::int64_t roundToInt64(SoftwareExtendedReal a) {
-  const software::IntegerResult r = software::roundToInt64(a);
-  software::checkOnLeaving(r.conditions);
-  return r.value;
-}
 inline Single toSingleDeferred(SoftwareExtendedReal a) {
   const software::SingleResult r = software::toSingle(a);
   software::note(r.conditions);
@@ -115,6 +105,18 @@ inline std::int64_t roundToInt64Deferred(SoftwareExtendedReal a) {
 }
 inline void settlePendingConditions(SoftwareExtendedReal) {
   software::checkOnLeaving(0);
+}
+// The checked conversions: the deferred ones, then what they and the operations before them
+// noted.
+inline Single toSingle(SoftwareExtendedReal a) {
+  const Single s = toSingleDeferred(a);
+  settlePendingConditions(a);
+  return s;
+}
+inline std::int64_t roundToInt64(SoftwareExtendedReal a) {
+  const std::int64_t n = roundToInt64Deferred(a);
+  settlePendingConditions(a);
+  return n;
 }
 inline std::int64_t truncateToInt64(SoftwareExtendedReal a) {
   const software::IntegerResult r = software::truncateToInt64(a);
