@@ -147,12 +147,7 @@ TEST_F(CircleTest, BadArgumentsRaiseTheirErrorsBeforeDrawing) {
 }
 
 TEST_F(CircleTest, TheTextScreenHasNoOutlines) {
-  testing_support::powerOn(host, [] {
-    platform::MachineConfig config;
-    config.handle1 = platform::HandleKind::Stream;
-    return config;
-  }());
-  runtime::state.stdoutIsConsole = false;
+  testing_support::powerOnReportingToStream(host);
   display::setFirstPoint(10, 10);
   EXPECT_EQ(exitStatusOf([] { drawing::drawCircle(3.0f, 1); }), 5);
 }

@@ -22,13 +22,8 @@ using testing_support::exitStatusOf;
 
 class NumericTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    config.handle1 = platform::HandleKind::Stream;
-    testing_support::powerOn(host, config);
-    runtime::state.stdoutIsConsole = false;
-  }
+  void SetUp() override { testing_support::powerOnReportingToStream(host); }
   testing_support::RecordingHost host;
-  platform::MachineConfig config;
 };
 
 // Through a volatile, so that the compiler cannot fold the arithmetic (and its conditions)

@@ -265,6 +265,21 @@ class ModelFill {
 
 // Random screens of few colours, random starts, P equal to B and not: the fill paints what the
 // model paints, fits a queue of exactly the model's deepest, and runs out with one entry less.
+// A mode-12 machine whose string storage leaves room for `entries` entries of the fill's
+// queue, with the viewport `clip`, the screen `start` and the first point at (sx, sy).
+void prepareFill(ScreenKeepingHost& host, std::size_t entries, const drawing::ClipBox& clip,
+                 const Planes& start, int sx, int sy) {
+  drawing_testing::startInMode12(host, std::max<std::size_t>(27, 11 + 9 * entries));
+  display::state.viewport = display::Viewport{static_cast<std::int16_t>(clip.xMin),
+                                              static_cast<std::int16_t>(clip.xMax),
+                                              static_cast<std::int16_t>(clip.yMin),
+                                              static_cast<std::int16_t>(clip.yMax),
+                                              0,
+                                              0};
+  drawing_testing::screen() = start;
+  display::setFirstPointIntegers(static_cast<std::int16_t>(sx), static_cast<std::int16_t>(sy));
+}
+
 TEST_F(PaintTest, TheFillPaintsWhatTheAlgorithmPaintsAndQueuesAsDeep) {
   std::mt19937 rng(99);
   const drawing::ClipBox viewports[] = {
@@ -306,15 +321,7 @@ TEST_F(PaintTest, TheFillPaintsWhatTheAlgorithmPaintsAndQueuesAsDeep) {
     }
 
     const auto fill = [&](std::size_t entries) {
-      drawing_testing::startInMode12(host, std::max<std::size_t>(27, 11 + 9 * entries));
-      display::state.viewport = display::Viewport{static_cast<std::int16_t>(clip.xMin),
-                                                  static_cast<std::int16_t>(clip.xMax),
-                                                  static_cast<std::int16_t>(clip.yMin),
-                                                  static_cast<std::int16_t>(clip.yMax),
-                                                  0,
-                                                  0};
-      drawing_testing::screen() = start;
-      display::setFirstPointIntegers(static_cast<std::int16_t>(sx), static_cast<std::int16_t>(sy));
+      prepareFill(host, entries, clip, start, sx, sy);
       return exitStatusOf([&] {
         drawing::paintRegion(static_cast<std::int16_t>(paint), static_cast<std::int16_t>(border));
       });
@@ -396,17 +403,9 @@ TEST_F(PaintTest, TheFillMatchesTheAlgorithmOnLongRunsOutlinesAndEdges) {
     // free block's bytes before and after.
     std::vector<std::uint8_t> blockBefore, blockAfter;
     const auto fill = [&](std::size_t entries) {
-      drawing_testing::startInMode12(host, std::max<std::size_t>(27, 11 + 9 * entries));
-      display::state.viewport = display::Viewport{static_cast<std::int16_t>(clip.xMin),
-                                                  static_cast<std::int16_t>(clip.xMax),
-                                                  static_cast<std::int16_t>(clip.yMin),
-                                                  static_cast<std::int16_t>(clip.yMax),
-                                                  0,
-                                                  0};
-      drawing_testing::screen() = start;
+      prepareFill(host, entries, clip, start, sx, sy);
       const std::span<std::uint8_t> block = numeric::compactAndTakeFreeBlock();
       blockBefore.assign(block.begin(), block.end());
-      display::setFirstPointIntegers(static_cast<std::int16_t>(sx), static_cast<std::int16_t>(sy));
       const int status = exitStatusOf([&] {
         drawing::paintRegion(static_cast<std::int16_t>(paint), static_cast<std::int16_t>(border));
       });

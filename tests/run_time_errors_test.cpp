@@ -37,10 +37,7 @@ TEST(RunTimeErrorReport, StartupFailuresGiveTheirTextAlone) {
 
 TEST(RunTimeErrorReport, RaisingWritesTheReportAndEndsWithTheErrorNumber) {
   testing_support::RecordingHost host;
-  platform::MachineConfig config;
-  config.handle1 = platform::HandleKind::Stream;
-  testing_support::powerOn(host, config);
-  runtime::state.stdoutIsConsole = false;
+  testing_support::powerOnReportingToStream(host);
   runtime::setCallAddress({0x1000, 0x0160});
   EXPECT_EQ(exitStatusOf([] { runtime::raiseRunTimeError(99); }), 99);
   EXPECT_EQ(host.output, "\r\nUnprintable error in module BRUMI    at address 1000:0160\r\n");

@@ -311,13 +311,8 @@ TEST(SoftwareExtendedReal, ChosenConversions) {
 // The checked operators turn conditions into the run-time errors, as the coprocessor's do.
 class CheckedOperators : public ::testing::Test {
  protected:
-  void SetUp() override {
-    config.handle1 = platform::HandleKind::Stream;
-    testing_support::powerOn(host, config);
-    runtime::state.stdoutIsConsole = false;
-  }
+  void SetUp() override { testing_support::powerOnReportingToStream(host); }
   testing_support::RecordingHost host;
-  platform::MachineConfig config;
 };
 
 // Hides a value from the optimiser, so that the operation happens when the program runs.

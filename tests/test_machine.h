@@ -63,6 +63,13 @@ inline void powerOn(RecordingHost& host, platform::MachineConfig config = {}) {
   runtime::resetMachine(config, &host);
 }
 
+// Power on with handle 1 a stream: a report goes to host.output at once, with no key prompt.
+inline void powerOnReportingToStream(RecordingHost& host, platform::MachineConfig config = {}) {
+  config.handle1 = platform::HandleKind::Stream;
+  powerOn(host, config);
+  runtime::state.stdoutIsConsole = false;
+}
+
 // Run `body` and give the exit status it ended the program with, or -1 if it returned.
 inline int exitStatusOf(const std::function<void()>& body) {
   runtime::state.ending = false;
