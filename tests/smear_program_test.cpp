@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "display/point_handover.h"
 #include "numeric/single.h"
+#include "platform/vga.h"
 #include "runtime/startup.h"
 #include "test_machine.h"
 
@@ -114,6 +117,68 @@ TEST(SmearProgram, SourceEqualsTheBlobCentreBitForBit) {
   host.pollKeys = {{20000, 0x011B}};
   EXPECT_EQ(exitStatusOf([] { runtime::startProgram(); }), 0);
   EXPECT_EQ(smear::state.frames, 20000u);
+}
+
+// A failure in a frame's arithmetic is raised at its own call site, after exactly the drawing
+// that comes before it in the frame and none that comes after, on either arithmetic. After the
+// first frame the screen is cleared and one phase is set to a value that makes the second
+// frame fail.
+TEST(SmearProgram, AFailingFrameRaisesItsErrorAfterTheDrawingBeforeIt) {
+  float signalling;
+  const std::uint32_t signallingBits = 0x7FA00000;
+  std::memcpy(&signalling, &signallingBits, 4);
+  const struct {
+    const char* what;
+    int phase;
+    float value;
+    int status;
+    const char* report;
+    bool filled;  // the second frame's disc is drawn and filled, and no block is moved
+  } cases[] = {
+      {"cosine of an infinite phase", 0, std::numeric_limits<float>::infinity(), 5,
+       "Illegal function call in module BRUMI    at address 1000:0058", false},
+      {"sine of a phase past 2^31 once 0.1 further on", 3, 0x1p31f, 5,
+       "Illegal function call in module BRUMI    at address 1000:00A4", true},
+      {"cosine likewise", 2, 0x1p31f, 5,
+       "Illegal function call in module BRUMI    at address 1000:0058", true},
+      {"a signalling NaN in a phase's sum", 1, signalling, 6,
+       "Overflow in module BRUMI    at address 1000:0031", false},
+  };
+  for (const bool software : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (software ? ", software arithmetic" : ""));
+      RecordingHost host;
+      platform::MachineConfig config;
+      if (software) config.environment = {"NO87=1"};
+      testing_support::powerOnReportingToStream(host, config);
+      host.onPoll = [&] {
+        for (auto& plane : platform::pc.vga.planes) plane.fill(0);
+        smear::state.phase[c.phase] = c.value;
+      };
+      int painted = 0;
+      int centre = -1;
+      host.onEnding = [&] {
+        const auto& planes = platform::pc.vga.planes;
+        for (int y = 0; y < 480; ++y) {
+          for (int x = 0; x < 640; ++x) painted += platform::pixelOf(planes, x, y) != 0;
+        }
+        centre = platform::pixelOf(planes, display::pixelCoordinate(smear::state.blobX),
+                                   display::pixelCoordinate(smear::state.blobY));
+      };
+      EXPECT_EQ(exitStatusOf([] { runtime::startProgram(); }), c.status);
+      EXPECT_NE(host.output.find(c.report), std::string::npos) << host.output;
+      EXPECT_EQ(smear::state.frames, 1u);
+      if (c.filled) {
+        // The disc alone: r pixels each way, no copy of its block further on.
+        const float r = std::round(smear::state.radius);
+        EXPECT_EQ(centre, static_cast<int>(std::nearbyint(smear::state.blobColor)));
+        EXPECT_GT(painted, 0);
+        EXPECT_LE(painted, (2 * r + 1) * (2 * r + 1));
+      } else {
+        EXPECT_EQ(painted, 0);
+      }
+    }
+  }
 }
 
 }  // namespace

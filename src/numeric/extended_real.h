@@ -47,6 +47,11 @@ concept ExtendedReal = requires(R a, R b, Single s, std::int64_t n, ExtendedBits
   { toSingleDeferred(a) } -> std::same_as<Single>;
   { roundToInt64Deferred(a) } -> std::same_as<std::int64_t>;
   { settlePendingConditions(a) } -> std::same_as<void>;  // `a` only says which arithmetic
+  // Whether a condition is noted once `s` (any object: what the work before produced) and
+  // everything stored before are complete, without raising it; and forgetting the noted ones,
+  // for work that is about to be done again from its start.
+  { conditionsPending(a, s) } -> std::same_as<bool>;
+  { discardPendingConditions(a) } -> std::same_as<void>;
   { isNaN(a) } -> std::same_as<bool>;
   { isInfinite(a) } -> std::same_as<bool>;
   { isZeroOrDenormal(a) } -> std::same_as<bool>;

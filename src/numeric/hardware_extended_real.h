@@ -144,6 +144,22 @@ inline std::int64_t roundToInt64(HardwareExtendedReal a) {
 inline void settlePendingConditions(HardwareExtendedReal) {
   checkHardwareConditions();
 }
+template <class T>
+inline bool conditionsPending(HardwareExtendedReal, const T& results) {
+#if SMEAR_HAVE_X87_EXTENDED
+  std::uint16_t status;
+  asm volatile("fnstsw %0" : "=am"(status) : "m"(results) : "memory");
+  return (status & kX87ErrorFlags) != 0;
+#else
+  (void)results;
+  return false;
+#endif
+}
+inline void discardPendingConditions(HardwareExtendedReal) {
+#if SMEAR_HAVE_X87_EXTENDED
+  asm volatile("fnclex");
+#endif
+}
 inline std::int64_t truncateToInt64(HardwareExtendedReal a) {
   const auto n = static_cast<std::int64_t>(a.value);
   if (x87StatusAfter(n) & kX87ErrorFlags) [[unlikely]]

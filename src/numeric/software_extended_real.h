@@ -106,6 +106,13 @@ inline std::int64_t roundToInt64Deferred(SoftwareExtendedReal a) {
 inline void settlePendingConditions(SoftwareExtendedReal) {
   software::checkOnLeaving(0);
 }
+template <class T>
+inline bool conditionsPending(SoftwareExtendedReal, const T&) {
+  return softwareArithmetic.pendingConditions != 0;
+}
+inline void discardPendingConditions(SoftwareExtendedReal) {
+  softwareArithmetic.pendingConditions = 0;
+}
 // The checked conversions: the deferred ones, then what they and the operations before them
 // noted.
 inline Single toSingle(SoftwareExtendedReal a) {

@@ -67,10 +67,11 @@ R widen(Single s) {
   return R::fromSingle(s);
 }
 
-// Steps 2 to 13 of one frame. Every expression is evaluated in extended precision and rounded
-// to Single only where a value is stored or passed as a Single.
+// Steps 2 to 13 of one frame, as pieces that run in two orders (see frame below). Every
+// expression is evaluated in extended precision and rounded to Single only where a value is
+// stored or passed as a Single.
 template <ExtendedReal R>
-void frame() {
+struct Frame {
   SmearState& s = state;
   const R c0_1 = widen<R>(0.1f);
   const R c200 = widen<R>(200.0f);
@@ -78,79 +79,168 @@ void frame() {
   const R c10 = widen<R>(10.0f);
   const R c1 = widen<R>(1.0f);
   const R c50 = widen<R>(50.0f);
-  // Stores leave their conditions noted and are checked together where the call site
-  // changes: a condition is still raised at the call site where it happened, before anything
-  // else can happen, without a wait for the coprocessor after every store.
-  const auto mark = [](CallSite site) {
-    settlePendingConditions(R{});
-    at(site);
-  };
-  const auto store = [](R value) { return toSingleDeferred(value); };
+  R sinePhase3{}, cosinePhase2{};
+  Single blockFarX = 0, blockFarY = 0;
+
+  static Single store(R value) { return toSingleDeferred(value); }
 
   // 2. The phases, each with its own draw.
-  mark(kNextRandom);
-  for (Single& phase : s.phase) phase = store(widen<R>(nextRandom()) * c0_1 + widen<R>(phase));
+  template <class Mark>
+  void phases(Mark mark) {
+    mark(kNextRandom);
+    for (Single& phase : s.phase) phase = store(widen<R>(nextRandom()) * c0_1 + widen<R>(phase));
+  }
 
-  // 3, 4. The swing amplitudes.
-  mark(kCosine);
-  s.ampY = store(absoluteValue(numeric::cosine(widen<R>(s.phase[0])) * c200));
-  s.ampX = store(absoluteValue(numeric::cosine(widen<R>(s.phase[1])) * c200));
-
-  // 5, 6. The blob centre.
-  mark(kSine);
-  const R sinePhase3 = numeric::sine(widen<R>(s.phase[3]));
-  mark(kCosine);
-  const R cosinePhase2 = numeric::cosine(widen<R>(s.phase[2]));
-  s.blobX = store(sinePhase3 * widen<R>(s.ampX) + c200);
-  s.blobY = store(cosinePhase2 * widen<R>(s.ampY) + c200);
+  // 3 to 6. The swing amplitudes and the blob centre.
+  template <class Mark>
+  void amplitudesAndCentre(Mark mark) {
+    mark(kCosine);
+    s.ampY = store(absoluteValue(numeric::cosine(widen<R>(s.phase[0])) * c200));
+    s.ampX = store(absoluteValue(numeric::cosine(widen<R>(s.phase[1])) * c200));
+    mark(kSine);
+    sinePhase3 = numeric::sine(widen<R>(s.phase[3]));
+    mark(kCosine);
+    cosinePhase2 = numeric::cosine(widen<R>(s.phase[2]));
+    s.blobX = store(sinePhase3 * widen<R>(s.ampX) + c200);
+    s.blobY = store(cosinePhase2 * widen<R>(s.ampY) + c200);
+  }
 
   // 7. The colour.
-  mark(kNextRandom);
-  s.blobColor = store(widen<R>(nextRandom()) * c15);
+  template <class Mark>
+  void colour(Mark mark) {
+    mark(kNextRandom);
+    s.blobColor = store(widen<R>(nextRandom()) * c15);
+  }
 
-  // 8. The outline.
-  mark(kSetFirstPoint);
-  display::setFirstPoint(s.blobX, s.blobY);
-  mark(kNextRandom);
-  s.radius = store(widen<R>(nextRandom()) * c10 + c1);
-  mark(kRoundToInteger);
-  const std::int16_t color = numeric::roundToInteger(widen<R>(s.blobColor));
-  mark(kDrawCircle);
-  drawing::drawCircle(s.radius, color);
-
-  // 9. The fill.
-  mark(kSetFirstPoint);
-  display::setFirstPoint(s.blobX, s.blobY);
-  mark(kRoundToInteger);
-  const std::int16_t paintColor = numeric::roundToInteger(widen<R>(s.blobColor));
-  mark(kPaintRegion);
-  drawing::paintRegion(paintColor, -1);
+  // 8, first half.
+  template <class Mark>
+  void radius(Mark mark) {
+    mark(kNextRandom);
+    s.radius = store(widen<R>(nextRandom()) * c10 + c1);
+  }
 
   // 10, 11. The block's corners: the formulas of steps 5 and 6 again on the same operands, and
   // the point 0.1 further on, whose phase sums reach sine and cosine unrounded.
-  s.sourceX = store(sinePhase3 * widen<R>(s.ampX) + c200);
-  s.sourceY = store(cosinePhase2 * widen<R>(s.ampY) + c200);
-  mark(kSine);
-  const R sineAhead = numeric::sine(widen<R>(s.phase[3]) + c0_1);
-  mark(kCosine);
-  const R cosineAhead = numeric::cosine(widen<R>(s.phase[2]) + c0_1);
-  s.targetX = store(sineAhead * widen<R>(s.ampX) + c200);
-  s.targetY = store(cosineAhead * widen<R>(s.ampY) + c200);
+  template <class Mark>
+  void corners(Mark mark) {
+    s.sourceX = store(sinePhase3 * widen<R>(s.ampX) + c200);
+    s.sourceY = store(cosinePhase2 * widen<R>(s.ampY) + c200);
+    mark(kSine);
+    const R sineAhead = numeric::sine(widen<R>(s.phase[3]) + c0_1);
+    mark(kCosine);
+    const R cosineAhead = numeric::cosine(widen<R>(s.phase[2]) + c0_1);
+    s.targetX = store(sineAhead * widen<R>(s.ampX) + c200);
+    s.targetY = store(cosineAhead * widen<R>(s.ampY) + c200);
+  }
 
-  // 12. Capture the block.
-  mark(kSetFirstPoint);
-  display::setFirstPoint(s.sourceX, s.sourceY);
-  mark(kSetSecondPoint);
-  display::setSecondPoint(store(widen<R>(s.sourceX) + c50), store(widen<R>(s.sourceY) + c50));
-  mark(kGetBlock);
-  drawing::getBlock(smearBlockArray());
+  // 12, first half: the far corner, passed as Singles.
+  template <class Mark>
+  void farCorner(Mark mark) {
+    mark(kSetSecondPoint);
+    blockFarX = store(widen<R>(s.sourceX) + c50);
+    blockFarY = store(widen<R>(s.sourceY) + c50);
+  }
 
-  // 13. Draw it further on.
-  mark(kSetFirstPoint);
-  display::setFirstPoint(s.targetX, s.targetY);
-  mark(kPutBlock);
-  drawing::putBlock(smearBlockArray(), drawing::PutAction::Copy);
-  ++s.frames;
+  // 8, second half: the outline. `colour` gives the colour rounded to an integer.
+  template <class Mark>
+  void outline(Mark mark) {
+    mark(kSetFirstPoint);
+    display::setFirstPoint(s.blobX, s.blobY);
+  }
+  template <class Mark, class Colour>
+  void drawOutline(Mark mark, Colour colour) {
+    mark(kRoundToInteger);
+    const std::int16_t color = colour();
+    mark(kDrawCircle);
+    drawing::drawCircle(s.radius, color);
+  }
+
+  // 9. The fill.
+  template <class Mark, class Colour>
+  void fill(Mark mark, Colour colour) {
+    mark(kSetFirstPoint);
+    display::setFirstPoint(s.blobX, s.blobY);
+    mark(kRoundToInteger);
+    const std::int16_t paintColor = colour();
+    mark(kPaintRegion);
+    drawing::paintRegion(paintColor, -1);
+  }
+
+  // 12, 13. Capture the block and draw it further on.
+  template <class Mark>
+  void moveBlock(Mark mark) {
+    mark(kSetFirstPoint);
+    display::setFirstPoint(s.sourceX, s.sourceY);
+    mark(kSetSecondPoint);
+    display::setSecondPoint(blockFarX, blockFarY);
+    mark(kGetBlock);
+    drawing::getBlock(smearBlockArray());
+    mark(kSetFirstPoint);
+    display::setFirstPoint(s.targetX, s.targetY);
+    mark(kPutBlock);
+    drawing::putBlock(smearBlockArray(), drawing::PutAction::Copy);
+  }
+};
+
+// Sine and cosine of a phase, and of a phase 0.1 further on, cannot fail below this.
+constexpr Single kLargestSafePhase = 0x1p30f;
+
+// One frame. Its arithmetic runs ahead of its drawing, and what it notes is looked at once, at
+// the end: reading the coprocessor's status word at every store and call site costs more than
+// the stores. The arithmetic does not depend on the drawing, so the order changes nothing the
+// program does, unless something fails: phases out of the range where sine and cosine always
+// succeed, a condition noted, or a colour too large for an integer. Then the frame starts
+// again from its beginning and runs step by step, each store checked where it happens, so
+// that the error is raised at its own call site after exactly the drawing that comes before
+// it. The drawing operations convert with checked conversions and leave nothing noted.
+template <ExtendedReal R>
+void frame() {
+  Frame<R> f;
+  const auto checked = [](CallSite site) {
+    settlePendingConditions(R{});
+    at(site);
+  };
+  const auto unchecked = [](CallSite) {};
+  const auto startPhases = state.phase;
+  const std::uint32_t startRandomState = numeric::state.randomState;
+
+  checked(kNextRandom);  // what came before the frame is raised before it
+  f.phases(unchecked);
+  bool ahead = true;
+  for (const Single phase : state.phase) ahead = ahead && std::abs(phase) <= kLargestSafePhase;
+  if (ahead) {
+    f.amplitudesAndCentre(unchecked);
+    f.colour(unchecked);
+    f.radius(unchecked);
+    f.corners(unchecked);
+    f.farCorner(unchecked);
+    ahead = !conditionsPending(R{}, f) && std::abs(state.blobColor) <= 32767.0f;
+  }
+  if (ahead) {
+    // In the range of an integer, the colour rounds as roundToInteger would round it.
+    const auto color = static_cast<std::int16_t>(numeric::roundSingleToInt32(state.blobColor));
+    const auto known = [color] { return color; };
+    f.outline(at);
+    f.drawOutline(at, known);
+    f.fill(at, known);
+    f.moveBlock(at);
+  } else {
+    discardPendingConditions(R{});
+    state.phase = startPhases;
+    numeric::state.randomState = startRandomState;
+    const auto rounded = [] { return numeric::roundToInteger(widen<R>(state.blobColor)); };
+    f.phases(checked);
+    f.amplitudesAndCentre(checked);
+    f.colour(checked);
+    f.outline(checked);
+    f.radius(checked);
+    f.drawOutline(checked, rounded);
+    f.fill(checked, rounded);
+    f.corners(checked);
+    f.farCorner(checked);
+    f.moveBlock(checked);
+  }
+  ++state.frames;
 }
 
 // The frame's record for the diagnostic port.
