@@ -50,11 +50,21 @@ struct HardwareExtendedReal {
 
   static HardwareExtendedReal fromSingle(Single s) { return {static_cast<long double>(s)}; }
   static HardwareExtendedReal fromInteger(std::int64_t n) { return {static_cast<long double>(n)}; }
-  static HardwareExtendedReal fromBits(ExtendedBits bits) {
+  static constexpr HardwareExtendedReal fromBits(ExtendedBits bits) {
+#if SMEAR_HAVE_X87_EXTENDED
+    struct Layout {
+      std::uint64_t significand;
+      std::uint16_t signExponent;
+      std::uint16_t padding[3];
+    };
+    static_assert(sizeof(Layout) == sizeof(long double));
+    return {std::bit_cast<long double>(Layout{bits.significand, bits.signExponent, {0, 0, 0}})};
+#else
     long double v = 0;
     std::memcpy(&v, &bits.significand, 8);
     std::memcpy(reinterpret_cast<char*>(&v) + 8, &bits.signExponent, 2);
     return {v};
+#endif
   }
   ExtendedBits bits() const {
     ExtendedBits b;

@@ -1,4 +1,5 @@
 #pragma once
+#include <bit>
 #include <cstdint>
 
 #include "numeric/extended_real.h"
@@ -18,38 +19,48 @@ namespace trigonometry {
 // format: the pieces are always inlined into sine and cosine.
 #define SMEAR_TRIG_INLINE [[gnu::always_inline]] inline
 
-// The constants, made once: building them from their bits on every call would cost a trip
-// through memory each time.
+// A normal double as an extended real: the same value.
+constexpr ExtendedBits bitsOfDouble(double d) {
+  const auto bits = std::bit_cast<std::uint64_t>(d);
+  const auto sign = static_cast<std::uint16_t>((bits >> 63) << 15);
+  const auto exponent = static_cast<std::uint16_t>(((bits >> 52) & 0x7FF) - 1023 + 16383);
+  const std::uint64_t significand = ((bits & 0xFFFFFFFFFFFFFULL) | (1ULL << 52)) << 11;
+  return ExtendedBits{static_cast<std::uint16_t>(sign | exponent), significand};
+}
+
+// The constants, known to the compiler. The Taylor coefficients whose terms lie below 2^-18 of
+// the result need no more than a double's 53 bits, and a value that is a double reaches the
+// coprocessor in a quarter of the time of a full 80-bit one.
 template <ExtendedReal R>
 struct Constants {
   // 2/pi and pi/4; pi/2 in three pieces, the first two of 32 significant bits; 2^32 + 1;
   // the Taylor coefficients +-1/n!; one half.
-  static inline const R twoOverPi = R::fromBits(ExtendedBits{0x3FFE, 0xA2F9836E4E44152AULL});
-  static inline const R piOverFour = R::fromBits(ExtendedBits{0x3FFE, 0xC90FDAA22168C235ULL});
-  static inline const R halfPiHigh = R::fromBits(ExtendedBits{0x3FFF, 0xC90FDAA200000000ULL});
-  static inline const R halfPiMiddle = R::fromBits(ExtendedBits{0x3FDD, 0x85A308D300000000ULL});
-  static inline const R halfPiLow = R::fromBits(ExtendedBits{0x3FBA, 0x98CC51701B839A25ULL});
-  static inline const R dekkerSplit = R::fromBits(ExtendedBits{0x401F, 0x8000000100000000ULL});
-  static inline const R sine21 = R::fromBits(ExtendedBits{0x3FBD, 0xB8DC77B6E7AB8C5FULL});
-  static inline const R sine19 = R::fromBits(ExtendedBits{0xBFC6, 0x97A4DA340A0AB926ULL});
-  static inline const R sine17 = R::fromBits(ExtendedBits{0x3FCE, 0xCA963B81856A5359ULL});
-  static inline const R sine15 = R::fromBits(ExtendedBits{0xBFD6, 0xD73F9F399DC0F88FULL});
-  static inline const R sine13 = R::fromBits(ExtendedBits{0x3FDE, 0xB092309D43684BE5ULL});
-  static inline const R sine11 = R::fromBits(ExtendedBits{0xBFE5, 0xD7322B3FAA271C7FULL});
-  static inline const R sine9 = R::fromBits(ExtendedBits{0x3FEC, 0xB8EF1D2AB6399C7DULL});
-  static inline const R sine7 = R::fromBits(ExtendedBits{0xBFF2, 0xD00D00D00D00D00DULL});
-  static inline const R sine5 = R::fromBits(ExtendedBits{0x3FF8, 0x8888888888888889ULL});
-  static inline const R sine3 = R::fromBits(ExtendedBits{0xBFFC, 0xAAAAAAAAAAAAAAABULL});
-  static inline const R half = R::fromBits(ExtendedBits{0x3FFE, 0x8000000000000000ULL});
-  static inline const R cosine20 = R::fromBits(ExtendedBits{0x3FC1, 0xF2A15D201011283DULL});
-  static inline const R cosine18 = R::fromBits(ExtendedBits{0xBFCA, 0xB413C31DCBECBBDEULL});
-  static inline const R cosine16 = R::fromBits(ExtendedBits{0x3FD2, 0xD73F9F399DC0F88FULL});
-  static inline const R cosine14 = R::fromBits(ExtendedBits{0xBFDA, 0xC9CBA54603E4E906ULL});
-  static inline const R cosine12 = R::fromBits(ExtendedBits{0x3FE2, 0x8F76C77FC6C4BDAAULL});
-  static inline const R cosine10 = R::fromBits(ExtendedBits{0xBFE9, 0x93F27DBBC4FAE397ULL});
-  static inline const R cosine8 = R::fromBits(ExtendedBits{0x3FEF, 0xD00D00D00D00D00DULL});
-  static inline const R cosine6 = R::fromBits(ExtendedBits{0xBFF5, 0xB60B60B60B60B60BULL});
-  static inline const R cosine4 = R::fromBits(ExtendedBits{0x3FFA, 0xAAAAAAAAAAAAAAABULL});
+  static constexpr R twoOverPi = R::fromBits(ExtendedBits{0x3FFE, 0xA2F9836E4E44152AULL});
+  static constexpr R piOverFour = R::fromBits(ExtendedBits{0x3FFE, 0xC90FDAA22168C235ULL});
+  static constexpr R halfPiHigh = R::fromBits(ExtendedBits{0x3FFF, 0xC90FDAA200000000ULL});
+  static constexpr R halfPiMiddle = R::fromBits(ExtendedBits{0x3FDD, 0x85A308D300000000ULL});
+  static constexpr R halfPiLow = R::fromBits(ExtendedBits{0x3FBA, 0x98CC51701B839A25ULL});
+  static constexpr R dekkerSplit = R::fromBits(ExtendedBits{0x401F, 0x8000000100000000ULL});
+  static constexpr R sine21 = R::fromBits(bitsOfDouble(0x1.71b8ef6dcf572p-66));
+  static constexpr R sine19 = R::fromBits(bitsOfDouble(-0x1.2f49b46814157p-57));
+  static constexpr R sine17 = R::fromBits(bitsOfDouble(0x1.952c77030ad4ap-49));
+  static constexpr R sine15 = R::fromBits(bitsOfDouble(-0x1.ae7f3e733b81fp-41));
+  static constexpr R sine13 = R::fromBits(bitsOfDouble(0x1.6124613a86d09p-33));
+  static constexpr R sine11 = R::fromBits(bitsOfDouble(-0x1.ae64567f544e4p-26));
+  static constexpr R sine9 = R::fromBits(bitsOfDouble(0x1.71de3a556c734p-19));
+  static constexpr R sine7 = R::fromBits(ExtendedBits{0xBFF2, 0xD00D00D00D00D00DULL});
+  static constexpr R sine5 = R::fromBits(ExtendedBits{0x3FF8, 0x8888888888888889ULL});
+  static constexpr R sine3 = R::fromBits(ExtendedBits{0xBFFC, 0xAAAAAAAAAAAAAAABULL});
+  static constexpr R half = R::fromBits(ExtendedBits{0x3FFE, 0x8000000000000000ULL});
+  static constexpr R cosine20 = R::fromBits(bitsOfDouble(0x1.e542ba4020225p-62));
+  static constexpr R cosine18 = R::fromBits(bitsOfDouble(-0x1.6827863b97d97p-53));
+  static constexpr R cosine16 = R::fromBits(bitsOfDouble(0x1.ae7f3e733b81fp-45));
+  static constexpr R cosine14 = R::fromBits(bitsOfDouble(-0x1.93974a8c07c9dp-37));
+  static constexpr R cosine12 = R::fromBits(bitsOfDouble(0x1.1eed8eff8d898p-29));
+  static constexpr R cosine10 = R::fromBits(bitsOfDouble(-0x1.27e4fb7789f5cp-22));
+  static constexpr R cosine8 = R::fromBits(bitsOfDouble(0x1.a01a01a01a01ap-16));
+  static constexpr R cosine6 = R::fromBits(ExtendedBits{0xBFF5, 0xB60B60B60B60B60BULL});
+  static constexpr R cosine4 = R::fromBits(ExtendedBits{0x3FFA, 0xAAAAAAAAAAAAAAABULL});
 };
 
 template <ExtendedReal R>
@@ -154,7 +165,9 @@ SMEAR_TRIG_INLINE R evaluate(R x, bool cosineWanted) {
     runtime::raiseRunTimeError(runtime::kIllegalFunctionCall);
   }
   if (isZeroOrDenormal(x)) return cosineWanted ? R::fromInteger(1) : x;
-  const bool negative = signBit(x);
+  // Zeros and NaNs are gone, so a comparison tells the sign: reading the sign bit itself
+  // would wait for every operation still in flight, and the calls would not overlap.
+  const bool negative = x < R::fromInteger(0);
   const R magnitude = absoluteValue(x);
   if (R::fromInteger(std::int64_t{1} << 31) < magnitude) {
     settlePendingConditions(x);
