@@ -2,7 +2,10 @@
 #include <cstdint>
 
 #include "display/display_state.h"
+#include "display/raster_surface.h"
+#include "numeric/rounding.h"
 #include "numeric/single.h"
+#include "runtime/run_time_errors.h"
 
 namespace display {
 
@@ -21,13 +24,44 @@ struct ResolvedPoint {
   bool inside;  // within the Viewport
 };
 
+// The coordinate conversion alone: a Single to the 16-bit pixel coordinate.
+inline std::int16_t pixelCoordinate(numeric::Single value) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(numeric::roundSingleToInt32(value)));
+}
+
+namespace detail {
+inline ResolvedPoint resolve(PendingPoint& point) {
+  noteDisplayUsed();
+  GraphicsCursor& cursor = state.graphicsCursor;
+  if (point.flags != 0) {
+    std::int16_t x = point.flags & PendingPoint::kXReal ? pixelCoordinate(point.realX) : point.x;
+    std::int16_t y = point.flags & PendingPoint::kYReal ? pixelCoordinate(point.realY) : point.y;
+    if (point.flags & PendingPoint::kRelative) {
+      x = static_cast<std::int16_t>(x + cursor.x);
+      y = static_cast<std::int16_t>(y + cursor.y);
+    } else {
+      x = static_cast<std::int16_t>(x + state.viewport.xOrigin);
+      y = static_cast<std::int16_t>(y + state.viewport.yOrigin);
+    }
+    cursor = GraphicsCursor{x, y};
+    point.flags = 0;
+  }
+  if (!state.mode->graphics) runtime::raiseRunTimeError(runtime::kIllegalFunctionCall);
+  const Viewport& v = state.viewport;
+  return {cursor.x, cursor.y,
+          v.xMin <= cursor.x && cursor.x <= v.xMax && v.yMin <= cursor.y && cursor.y <= v.yMax};
+}
+}  // namespace detail
+
 // Called by a drawing operation at its start: converts the pending point (reals to the nearest
 // integer, ties to even, through 32 bits, keeping the low 16 bits), moves the GraphicsCursor
-// there and tells whether it lies inside the Viewport. Error 5 on the text screen.
-ResolvedPoint resolveFirstPoint();
-ResolvedPoint resolveSecondPoint();
-
-// The coordinate conversion alone: a Single to the 16-bit pixel coordinate.
-std::int16_t pixelCoordinate(numeric::Single value);
+// there and tells whether it lies inside the Viewport. Error 5 on the text screen. Inline:
+// a drawing operation's result of three fields would otherwise be put together in memory.
+inline ResolvedPoint resolveFirstPoint() {
+  return detail::resolve(state.firstPoint);
+}
+inline ResolvedPoint resolveSecondPoint() {
+  return detail::resolve(state.secondPoint);
+}
 
 }  // namespace display
