@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <quadmath.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 
 #include "numeric/arithmetic_environment.h"
@@ -9,6 +11,7 @@
 #include "numeric/numeric_state.h"
 #include "numeric/random.h"
 #include "numeric/rounding.h"
+#include "numeric/software_extended_real.h"
 #include "numeric/trigonometry.h"
 #include "runtime/run_time_errors.h"
 #include "runtime/runtime_state.h"
@@ -165,6 +168,38 @@ TEST_F(NumericTest, SineAndCosineAgreeWithTheExactValues) {
   EXPECT_GT(correctlyRounded, total * 0.95);
   std::printf("sine/cosine: %d arguments, largest error %.3f ulp, %.2f%% correctly rounded\n",
               total, worst, 100.0 * correctlyRounded / total);
+}
+
+// Where the remainder of the reduction nearly vanishes, its pieces are no longer in order of
+// size, and three pieces of pi/2 are too few: arguments at and next to the multiples of pi/2,
+// on both arithmetics alike.
+TEST_F(NumericTest, SineAndCosineNearMultiplesOfHalfPi) {
+  std::mt19937_64 generator(31);
+  std::uniform_int_distribution<std::int64_t> multiple(1, 1367130551);  // up to 2^31 * 2/pi
+  const __float128 halfPi = acosq(0);
+  double worst = 0;
+  int total = 0, differences = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const std::int64_t k = i < 2000 ? i + 1 : multiple(generator);
+    long double x = static_cast<long double>(halfPi * static_cast<__float128>(k));
+    for (int step = -2; step <= 2; ++step) {
+      long double y = x;
+      for (int j = 0; j < std::abs(step); ++j) y = std::nextafterl(y, step < 0 ? 0.0L : 4e9L);
+      if (y > 2147483648.0L) continue;
+      const __float128 qy = y;
+      const auto hard = ld(y);
+      worst = std::max({worst, ulpError(numeric::sine(hard).value, sinq(qy)),
+                        ulpError(numeric::cosine(hard).value, cosq(qy))});
+      total += 2;
+      const auto soft = numeric::SoftwareExtendedReal::fromBits(hard.bits());
+      differences += !(numeric::sine(soft).bits() == numeric::sine(hard).bits());
+      differences += !(numeric::cosine(soft).bits() == numeric::cosine(hard).bits());
+    }
+  }
+  EXPECT_LT(worst, 1.0);
+  EXPECT_EQ(differences, 0);
+  std::printf("sine/cosine near multiples of pi/2: %d results, largest error %.3f ulp\n", total,
+              worst);
 }
 
 TEST_F(NumericTest, SingleCoordinatesConvertThroughThirtyTwoBits) {

@@ -34,13 +34,21 @@ constexpr ExtendedBits bitsOfDouble(double d) {
 template <ExtendedReal R>
 struct Constants {
   // 2/pi and pi/4; pi/2 in three pieces, the first two of 32 significant bits; 2^32 + 1;
+  // 1.5 * 2^63, which rounds what is added to it to an integer;
   // the Taylor coefficients +-1/n!; one half.
   static constexpr R twoOverPi = R::fromBits(ExtendedBits{0x3FFE, 0xA2F9836E4E44152AULL});
   static constexpr R piOverFour = R::fromBits(ExtendedBits{0x3FFE, 0xC90FDAA22168C235ULL});
   static constexpr R halfPiHigh = R::fromBits(ExtendedBits{0x3FFF, 0xC90FDAA200000000ULL});
   static constexpr R halfPiMiddle = R::fromBits(ExtendedBits{0x3FDD, 0x85A308D300000000ULL});
   static constexpr R halfPiLow = R::fromBits(ExtendedBits{0x3FBA, 0x98CC51701B839A25ULL});
+  // pi/2 in five pieces for remainders that nearly vanish: the first two as above, two more
+  // of 32 bits and one of 64, 192 bits in all.
+  static constexpr R halfPiThird = R::fromBits(ExtendedBits{0x3FBA, 0x98CC517000000000ULL});
+  static constexpr R halfPiFourth = R::fromBits(ExtendedBits{0x3F97, 0xDC1CD12900000000ULL});
+  static constexpr R halfPiFifth = R::fromBits(ExtendedBits{0x3F71, 0x93822299F31D0082ULL});
+  static constexpr R smallRemainder = R::fromBits(ExtendedBits{0x3FFF - 27, 0x8000000000000000ULL});
   static constexpr R dekkerSplit = R::fromBits(ExtendedBits{0x401F, 0x8000000100000000ULL});
+  static constexpr R roundingShift = R::fromBits(ExtendedBits{0x403E, 0xC000000000000000ULL});
   static constexpr R sine21 = R::fromBits(bitsOfDouble(0x1.71b8ef6dcf572p-66));
   static constexpr R sine19 = R::fromBits(bitsOfDouble(-0x1.2f49b46814157p-57));
   static constexpr R sine17 = R::fromBits(bitsOfDouble(0x1.952c77030ad4ap-49));
@@ -77,6 +85,38 @@ SMEAR_TRIG_INLINE void twoSum(R a, R b, R& s, R& e) {
   e = (a - (s - bb)) + (b - bb);
 }
 
+// The same sum, in half the time when |a| >= |b|, which is almost always so where it is used:
+// the shorter form is exact only then.
+template <ExtendedReal R>
+SMEAR_TRIG_INLINE void twoSumMostlyOrdered(R a, R b, R& s, R& e) {
+  if (absoluteValue(b) <= absoluteValue(a)) [[likely]] {
+    s = a + b;
+    e = b - (s - a);
+  } else {
+    twoSum(a, b, s, e);
+  }
+}
+
+// The remainder once more, to 192 bits of pi/2, for the rare argument so close to a multiple of
+// pi/2 that the three pieces leave too few correct bits of it. Every product but the last is
+// exact, and every sum is carried exactly but the sum of the small errors. Made again from the
+// argument alone, so that the common case need not keep anything for it.
+template <ExtendedReal R>
+[[gnu::noinline]] void reduceFully(R x, R& s, R& e) {
+  const R y = x * Constants<R>::twoOverPi;
+  const R qr = (y + Constants<R>::roundingShift) - Constants<R>::roundingShift;
+  R hi = x - qr * Constants<R>::halfPiHigh;
+  R lo = R::fromInteger(0);
+  for (const R piece :
+       {Constants<R>::halfPiMiddle, Constants<R>::halfPiThird, Constants<R>::halfPiFourth}) {
+    R error;
+    twoSum(hi, -(qr * piece), hi, error);
+    lo = lo + error;
+  }
+  lo = lo - qr * Constants<R>::halfPiFifth;
+  twoSum(hi, lo, s, e);
+}
+
 template <ExtendedReal R>
 SMEAR_TRIG_INLINE Reduced<R> reduce(R x) {
   const R twoOverPi = Constants<R>::twoOverPi;
@@ -86,15 +126,22 @@ SMEAR_TRIG_INLINE Reduced<R> reduce(R x) {
   const R c1 = Constants<R>::halfPiHigh;
   const R c2 = Constants<R>::halfPiMiddle;
   const R c3 = Constants<R>::halfPiLow;
-  // Within 2^31 * 2/pi: the conversion cannot fail, and needs no check of its own.
-  const std::int64_t q = roundToInt64Deferred(x * twoOverPi);
-  const R qr = R::fromInteger(q);
+  // Within 2^31 * 2/pi: the conversion cannot fail, and needs no check of its own. The
+  // integer is only for the quadrant; the arithmetic goes on with the same integer made by
+  // rounding at 2^63, where the spacing of the format is 1, without a trip through memory.
+  const R y = x * twoOverPi;
+  const std::int64_t q = roundToInt64Deferred(y);
+  const R qr = (y + Constants<R>::roundingShift) - Constants<R>::roundingShift;
   const R t = x - qr * c1;  // exact: x and q * c1 lie within a factor of two
   R hi, lo;
-  twoSum(t, -(qr * c2), hi, lo);
+  twoSumMostlyOrdered(t, -(qr * c2), hi, lo);
   lo = lo - qr * c3;
   R s, e;
-  twoSum(hi, lo, s, e);
+  twoSumMostlyOrdered(hi, lo, s, e);
+  // The three pieces give the remainder to about 2^-97 (q below 2^31): enough unless it is
+  // below 2^-27.
+  if (absoluteValue(s) < Constants<R>::smallRemainder) [[unlikely]]
+    reduceFully(x, s, e);
   return {static_cast<int>(q & 3), s, e};
 }
 
