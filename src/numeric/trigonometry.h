@@ -97,15 +97,13 @@ SMEAR_TRIG_INLINE void twoSumMostlyOrdered(R a, R b, R& s, R& e) {
   }
 }
 
-// The remainder once more, to 192 bits of pi/2, for the rare argument so close to a multiple of
-// pi/2 that the three pieces leave too few correct bits of it. Every product but the last is
-// exact, and every sum is carried exactly but the sum of the small errors. Made again from the
-// argument alone, so that the common case need not keep anything for it.
+// The remainder t = x - q c1 reduced by the rest of pi/2 to 192 bits, for the rare argument so
+// close to a multiple of pi/2 that three pieces leave too few correct bits of the remainder.
+// Every product but the last is exact, and every sum is carried exactly but the sum of the
+// small errors.
 template <ExtendedReal R>
-[[gnu::noinline]] void reduceFully(R x, R& s, R& e) {
-  const R y = x * Constants<R>::twoOverPi;
-  const R qr = (y + Constants<R>::roundingShift) - Constants<R>::roundingShift;
-  R hi = x - qr * Constants<R>::halfPiHigh;
+SMEAR_TRIG_INLINE void reduceFully(R t, R qr, R& s, R& e) {
+  R hi = t;
   R lo = R::fromInteger(0);
   for (const R piece :
        {Constants<R>::halfPiMiddle, Constants<R>::halfPiThird, Constants<R>::halfPiFourth}) {
@@ -117,7 +115,14 @@ template <ExtendedReal R>
   twoSum(hi, lo, s, e);
 }
 
+// The remainder is known to about 2^-97 from three pieces of pi/2 (q below 2^31): enough
+// unless it is below 2^-27, when kFull reduction takes the five pieces.
 template <ExtendedReal R>
+SMEAR_TRIG_INLINE bool needsFullReduction(const Reduced<R>& r) {
+  return absoluteValue(r.hi) < Constants<R>::smallRemainder;
+}
+
+template <ExtendedReal R, bool kFull>
 SMEAR_TRIG_INLINE Reduced<R> reduce(R x) {
   const R twoOverPi = Constants<R>::twoOverPi;
   if (x <= Constants<R>::piOverFour) return {0, x, R::fromInteger(0)};
@@ -133,15 +138,15 @@ SMEAR_TRIG_INLINE Reduced<R> reduce(R x) {
   const std::int64_t q = roundToInt64Deferred(y);
   const R qr = (y + Constants<R>::roundingShift) - Constants<R>::roundingShift;
   const R t = x - qr * c1;  // exact: x and q * c1 lie within a factor of two
-  R hi, lo;
-  twoSumMostlyOrdered(t, -(qr * c2), hi, lo);
-  lo = lo - qr * c3;
   R s, e;
-  twoSumMostlyOrdered(hi, lo, s, e);
-  // The three pieces give the remainder to about 2^-97 (q below 2^31): enough unless it is
-  // below 2^-27.
-  if (absoluteValue(s) < Constants<R>::smallRemainder) [[unlikely]]
-    reduceFully(x, s, e);
+  if constexpr (kFull) {
+    reduceFully(t, qr, s, e);
+  } else {
+    R hi, lo;
+    twoSumMostlyOrdered(t, -(qr * c2), hi, lo);
+    lo = lo - qr * c3;
+    twoSumMostlyOrdered(hi, lo, s, e);
+  }
   return {static_cast<int>(q & 3), s, e};
 }
 
@@ -205,6 +210,9 @@ SMEAR_TRIG_INLINE R cosinePolynomial(R hi, R lo) {
 // The shared front of sine and cosine: special arguments, the range rule and the reduction.
 // Returns false when the result is the special one already stored in `special`.
 template <ExtendedReal R>
+[[gnu::noinline]] R evaluateNearMultiple(R x, bool cosineWanted);
+
+template <ExtendedReal R, bool kFull = false>
 SMEAR_TRIG_INLINE R evaluate(R x, bool cosineWanted) {
   // A condition noted before the call happened first, and is raised first.
   if (isNaN(x) || isInfinite(x)) {
@@ -220,13 +228,23 @@ SMEAR_TRIG_INLINE R evaluate(R x, bool cosineWanted) {
     settlePendingConditions(x);
     runtime::raiseRunTimeError(runtime::kIllegalFunctionCall);
   }
-  const Reduced<R> r = reduce(magnitude);
+  const Reduced<R> r = reduce<R, kFull>(magnitude);
+  if constexpr (!kFull) {
+    // Made again from the start, out of line, so that the common case keeps nothing for it.
+    if (needsFullReduction(r)) [[unlikely]]
+      return evaluateNearMultiple(x, cosineWanted);
+  }
   // cos(x) = sin(x + pi/2): one more quarter turn.
   const int quadrant = (r.quadrant + (cosineWanted ? 1 : 0)) & 3;
   R value = (quadrant & 1) ? cosinePolynomial(r.hi, r.lo) : sinePolynomial(r.hi, r.lo);
   if (quadrant & 2) value = -value;
   if (negative && !cosineWanted) value = -value;
   return value;
+}
+
+template <ExtendedReal R>
+[[gnu::noinline]] R evaluateNearMultiple(R x, bool cosineWanted) {
+  return evaluate<R, true>(x, cosineWanted);
 }
 
 #undef SMEAR_TRIG_INLINE
