@@ -1,6 +1,7 @@
 #include "smear/smear_program.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "display/point_handover.h"
@@ -214,7 +215,9 @@ void frame() {
     f.radius(unchecked);
     f.corners(unchecked);
     f.farCorner(unchecked);
-    ahead = !conditionsPending(R{}, f) && std::abs(state.blobColor) <= 32767.0f;
+    // The far corner is the one result kept outside the routine's variables.
+    const std::array<Single, 2> farCorner{f.blockFarX, f.blockFarY};
+    ahead = !conditionsPending(R{}, farCorner) && std::abs(state.blobColor) <= 32767.0f;
   }
   if (ahead) {
     // In the range of an integer, the colour rounds as roundToInteger would round it.
