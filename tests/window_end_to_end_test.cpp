@@ -284,6 +284,65 @@ TEST_F(WindowEndToEnd, TheWindowShowsWhatTheProgramsOwnScreenshotShows) {
   EXPECT_EQ(differing, 0);
 }
 
+// A window of any size shows the largest 4:3 rectangle that fits, centred, black around it;
+// each of its pixels is the picture's nearest one.
+TEST_F(WindowEndToEnd, AResizedWindowShowsThePictureStretchedBetweenBlackBars) {
+  constexpr int kWindowWidth = 1000, kWindowHeight = 600;
+  constexpr int kLeft = 100, kPictureWidth = 800;  // 600 rows high, 4:3
+  std::vector<std::string> arguments = windowArguments();
+  arguments.insert(arguments.end(), {"--screenshot", "own.png"});
+  Smear smear(arguments, directory_.path());
+  const std::string window = startInWindow(smear);
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(run("xdotool type '?'"));
+  ASSERT_TRUE(showsCreditLine(waitForCreditLine(window, directory_.path())));
+  ASSERT_TRUE(run("xdotool windowsize " + window + " " + std::to_string(kWindowWidth) + " " +
+                  std::to_string(kWindowHeight)));
+
+  // Read the window until it has the new size and shows the credit line in its rectangle.
+  Picture shown;
+  for (int reading = 0; reading < kScreenReadings; ++reading) {
+    shown = readPicture("import -window " + window + " png:- | convert png:-",
+                        directory_.path() / "window.rgb", kWindowWidth, kWindowHeight);
+    if (shown.width == 0) continue;
+    Picture back;
+    back.width = kWidth;
+    back.height = kHeight;
+    back.rgb.resize(static_cast<std::size_t>(kWidth) * kHeight * 3);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const int wx = kLeft + (x * kPictureWidth + kWidth - 1) / kWidth;
+        const int wy = (y * kWindowHeight + kHeight - 1) / kHeight;
+        std::memcpy(&back.rgb[(static_cast<std::size_t>(y) * kWidth + x) * 3], shown.at(wx, wy), 3);
+      }
+    }
+    if (showsCreditLine(back)) break;
+    shown = Picture{};
+  }
+  ASSERT_EQ(shown.width, kWindowWidth) << "the stretched credit line never appeared";
+  ASSERT_TRUE(run("xdotool key Return"));
+  EXPECT_EQ(smear.waitForExit(), 0) << smear.errors();
+
+  const Picture own = readPicture("convert " + (directory_.path() / "own.png").string(),
+                                  directory_.path() / "own.rgb", kWidth, kHeight);
+  ASSERT_EQ(own.width, kWidth) << "no screenshot of its own";
+  static const unsigned char kBlack[3] = {0, 0, 0};
+  int differing = 0;
+  for (int y = 0; y < kWindowHeight; ++y) {
+    for (int x = 0; x < kWindowWidth; ++x) {
+      const bool inPicture = x >= kLeft && x < kLeft + kPictureWidth;
+      const unsigned char* expected =
+          inPicture ? own.at((x - kLeft) * kWidth / kPictureWidth, y * kHeight / kWindowHeight)
+                    : kBlack;
+      if (std::memcmp(shown.at(x, y), expected, 3) == 0) continue;
+      if (differing++ < 5) {
+        ADD_FAILURE() << "pixel " << x << ", " << y << " differs";
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
 // Keys the window keeps for itself, typed before "?": had the program seen any of them, its
 // loop would have ended without the credit line.
 struct HostKeys {

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
-#include "host/window_texture.h"
 #include "host/window_x11.h"
 
 namespace host {
 namespace {
 
-constexpr int kWidth = 640, kGraphicsHeight = 480, kTextHeight = 400;
+constexpr int kWidth = 640, kGraphicsHeight = 480;
 
 bool isSet(const char* variable) {
   const char* value = std::getenv(variable);
@@ -62,33 +62,24 @@ int defaultScale() {
   return std::max(1, std::min(usable.w / kWidth, usable.h / kGraphicsHeight));
 }
 
-constexpr int kLargestTextureScale = 4;
-
-SDL_Texture* streamingTexture(SDL_Renderer* renderer, int width, int height) {
-  SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                     width, height);
-  if (t != nullptr) {
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
-    SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
-  }
-  return t;
-}
-
 }  // namespace
 
 std::unique_ptr<WindowDisplay> WindowDisplay::open(const Options& options, std::string& problem) {
   // The program's own handlers act on SIGINT and SIGTERM.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // A 640 x 480 picture needs no graphics driver, and the software path never waits for the
-  // display's refresh nor stalls while the window is hidden. SDL_RENDER_DRIVER in the
-  // environment still chooses another.
-  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
-  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  // Where SDL shows the window's pixels through a renderer, it never waits for the display's
+  // refresh.
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, usableVideoDrivers().c_str(), SDL_HINT_DEFAULT);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     problem = noDisplayMessage(nullptr);
     return nullptr;
+  }
+  // Should SDL's own window pixels serve on X11, they are the server's kind too, not a
+  // renderer's. SDL_FRAMEBUFFER_ACCELERATION in the environment still chooses otherwise.
+  if (const char* driver = SDL_GetCurrentVideoDriver();
+      driver != nullptr && std::strcmp(driver, "x11") == 0) {
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   }
   std::unique_ptr<WindowDisplay> display(new WindowDisplay);
   const int scale = options.scale > 0 ? options.scale : defaultScale();
@@ -104,16 +95,9 @@ std::unique_ptr<WindowDisplay> WindowDisplay::open(const Options& options, std::
   display->windowedHeight_ = kGraphicsHeight * scale;
   watchX11Connection(display->window_);
   SDL_SetWindowMinimumSize(display->window_, kWidth / 4, kGraphicsHeight / 4);
-  display->renderer_ = SDL_CreateRenderer(display->window_, -1, 0);
-  if (display->renderer_ != nullptr) {
-    SDL_RendererInfo info;
-    display->softwareRenderer_ =
-        SDL_GetRendererInfo(display->renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
-    display->text_ = streamingTexture(display->renderer_, kWidth, kTextHeight);
-    display->graphicsTexture(1);
-  }
-  if (display->graphics_ == nullptr || display->text_ == nullptr) {
-    problem = noDisplayMessage("no renderer");
+  display->shared_ = X11SharedPixels::open(display->window_);
+  if (display->shared_ == nullptr && SDL_GetWindowSurface(display->window_) == nullptr) {
+    problem = noDisplayMessage("no pixels for the window");
     return nullptr;
   }
   return display;
@@ -123,50 +107,127 @@ WindowDisplay::~WindowDisplay() {
   // A dead connection, or one on which requests for the window that went are still to fail:
   // the process ends soon, and SDL's quitting would meet Xlib's fatal handlers.
   if (gone()) return;
-  if (text_ != nullptr) SDL_DestroyTexture(text_);
-  if (graphics_ != nullptr) SDL_DestroyTexture(graphics_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  shared_.reset();
+  SDL_FreeSurface(staging_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   SDL_Quit();
 }
 
-SDL_Texture* WindowDisplay::graphicsTexture(int scale) {
-  if (graphics_ == nullptr || scale != graphicsScale_) {
-    if (graphics_ != nullptr) SDL_DestroyTexture(graphics_);
-    graphics_ = streamingTexture(renderer_, kWidth * scale, kGraphicsHeight * scale);
-    graphicsScale_ = scale;
+bool WindowDisplay::prepareCanvas(Canvas& canvas) {
+  if (shared_ != nullptr) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window_, &width, &height);  // on X11 the size in pixels
+    canvas.width = std::max(width, 1);
+    canvas.height = std::max(height, 1);
+    canvas.pixels = shared_->pixels(canvas.width, canvas.height, canvas.pitch, canvas.fresh);
+    if (canvas.pixels != nullptr) return true;
+    // The server takes this memory no more: SDL's window pixels from now on.
+    shared_.reset();
   }
-  return graphics_;
+  // SDL gives new pixels after the window's size changed, perhaps before the event says so.
+  SDL_Surface* const surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return false;
+  canvas.fresh = surface != surface_ || surface->pixels != surfacePixels_ ||
+                 surface->w != surfaceWidth_ || surface->h != surfaceHeight_;
+  surface_ = surface;
+  surfacePixels_ = surface->pixels;
+  surfaceWidth_ = surface->w;
+  surfaceHeight_ = surface->h;
+  // Pixels that are not 32-bit are drawn in a copy that is blitted into them.
+  if (surface->format->BytesPerPixel != sizeof(Texel)) {
+    if (staging_ == nullptr || staging_->w != surface->w || staging_->h != surface->h) {
+      SDL_FreeSurface(staging_);
+      staging_ =
+          SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
+      canvas.fresh = true;
+    }
+    if (staging_ == nullptr) return false;
+  }
+  SDL_Surface* const drawn = surface->format->BytesPerPixel == sizeof(Texel) ? surface : staging_;
+  canvas.pixels = static_cast<Texel*>(drawn->pixels);
+  canvas.pitch = drawn->pitch / static_cast<int>(sizeof(Texel));
+  canvas.width = drawn->w;
+  canvas.height = drawn->h;
+  canvasFormat_ = drawn->format;
+  return true;
+}
+
+Texel WindowDisplay::texelOf(Texel rgb) const {
+  const auto red = static_cast<std::uint8_t>(rgb >> 16),
+             green = static_cast<std::uint8_t>(rgb >> 8), blue = static_cast<std::uint8_t>(rgb);
+  return shared_ != nullptr ? shared_->pixelOf(red, green, blue)
+                            : SDL_MapRGB(canvasFormat_, red, green, blue);
 }
 
 void WindowDisplay::present(const platform::Vga& vga) {
+  if (gone()) {
+    needsRedraw_ = false;
+    return;
+  }
+  Canvas canvas;
+  if (!prepareCanvas(canvas)) return;
+  const bool everything = canvas.fresh || needsRedraw_;
   needsRedraw_ = false;
-  if (gone()) return;
-  int width = 0, height = 0;
-  SDL_GetRendererOutputSize(renderer_, &width, &height);
-  const SDL_Rect target = pictureRectangle(width, height);
+  convertChanges(vga, canvas, everything);
+  if (sent_.empty()) return;
+  if (shared_ != nullptr) {
+    shared_->send(sent_.data(), static_cast<int>(sent_.size()));
+    return;
+  }
+  if (staging_ != nullptr && surface_->format->BytesPerPixel != sizeof(Texel)) {
+    for (SDL_Rect r : sent_) SDL_BlitSurface(staging_, &r, surface_, &r);
+  }
+  SDL_UpdateWindowSurfaceRects(window_, sent_.data(), static_cast<int>(sent_.size()));
+}
+
+void WindowDisplay::convertChanges(const platform::Vga& vga, const Canvas& canvas,
+                                   bool everything) {
+  sent_.clear();
+  const SDL_Rect target = pictureRectangle(canvas.width, canvas.height);
+  if (target.w <= 0 || target.h <= 0) return;
+  TexelPalette palette = texelPalette(vga);
+  for (Texel& t : palette) t = texelOf(t);
   const bool graphics = vga.biosMode == 0x12;
-  const int scale =
-      softwareRenderer_ ? std::clamp(target.h / kGraphicsHeight, 1, kLargestTextureScale) : 1;
-  SDL_Texture* texture = graphics ? graphicsTexture(scale) : text_;
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (texture == nullptr || SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
-  Texel* texels = static_cast<Texel*>(pixels);
-  const int texelPitch = pitch / static_cast<int>(sizeof(Texel));
-  if (graphics) {
-    convertPlanarPicture(vga, texelPalette(vga), texels, texelPitch, scale);
-  } else {
-    convertTextScreen(vga, texels, texelPitch);
-  }
-  SDL_UnlockTexture(texture);
+  if (graphics != showsGraphics_ || palette != shownPalette_) everything = true;
+  if (!graphics && !everything && vga.textCells == shownText_) return;
+  showsGraphics_ = graphics;
+  shownPalette_ = palette;
+
   // The bars beside the picture, only when there are any.
-  if (target.w != width || target.h != height) {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+  if (everything && (target.w != canvas.width || target.h != canvas.height)) {
+    const Texel black = texelOf(0);
+    for (int y = 0; y < canvas.height; ++y) {
+      std::fill_n(canvas.pixels + static_cast<std::ptrdiff_t>(y) * canvas.pitch, canvas.width,
+                  black);
+    }
   }
-  SDL_RenderCopy(renderer_, texture, nullptr, &target);
-  SDL_RenderPresent(renderer_);
+  Texel* const origin =
+      canvas.pixels + static_cast<std::ptrdiff_t>(target.y) * canvas.pitch + target.x;
+  if (graphics) {
+    if (everything) pictureChanges_.forget();
+    // A whole scale copies each pixel into a square; any other size stretches.
+    const int scale = target.w / kWidth;
+    const bool wholeScale =
+        scale >= 1 && target.w == kWidth * scale && target.h == kGraphicsHeight * scale;
+    for (const PictureRect& part : pictureChanges_.take(vga.planes)) {
+      PictureRect out;
+      if (wholeScale) {
+        convertPlanarPart(vga, palette, origin, canvas.pitch, scale, part);
+        out = PictureRect{part.x * scale, part.y * scale, part.width * scale, part.height * scale};
+      } else {
+        stretchPlanarPart(vga, palette, origin, canvas.pitch, target.w, target.h, part);
+        out = stretchedRect(part, kWidth, kGraphicsHeight, target.w, target.h);
+      }
+      if (out.width > 0 && out.height > 0) {
+        sent_.push_back(SDL_Rect{target.x + out.x, target.y + out.y, out.width, out.height});
+      }
+    }
+  } else {
+    convertTextScreen(vga, palette, origin, canvas.pitch, target.w, target.h);
+    shownText_ = vga.textCells;
+    sent_.push_back(target);
+  }
+  if (everything) sent_.assign(1, SDL_Rect{0, 0, canvas.width, canvas.height});
 }
 
 void WindowDisplay::toggleFullscreen() {

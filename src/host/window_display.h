@@ -1,16 +1,22 @@
 #pragma once
 #include <SDL.h>
 
+#include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/options.h"
+#include "host/window_changes.h"
+#include "host/window_texture.h"
+#include "host/window_x11.h"
 #include "platform/vga.h"
 
 namespace host {
 
-// The window on the desktop and the picture in it: the VGA's screen through a texture, scaled
-// by nearest neighbour into the largest 4:3 rectangle that fits, black around it.
+// The window on the desktop and the picture in it: the VGA's screen converted straight into
+// the window's pixels, scaled by nearest neighbour into the largest 4:3 rectangle that
+// fits, black around it. A present converts and sends only what changed since the last one.
 class WindowDisplay {
  public:
   // Open the window, or give nullptr and say in `problem` why none can be used.
@@ -19,7 +25,8 @@ class WindowDisplay {
   WindowDisplay& operator=(const WindowDisplay&) = delete;
   ~WindowDisplay();
 
-  // Show what the VGA shows now: the mode-12h picture, or the text screen.
+  // Show what the VGA shows now: the mode-12h picture, or the text screen. Cheap when nothing
+  // changed.
   void present(const platform::Vga& vga);
   void toggleFullscreen();
   // Minimised, restored, exposed.
@@ -34,16 +41,37 @@ class WindowDisplay {
   bool gone() const;
 
  private:
+  // Where a present draws: the window's 32-bit pixels; `fresh` when they show nothing yet.
+  struct Canvas {
+    Texel* pixels = nullptr;
+    int pitch = 0;  // in texels
+    int width = 0, height = 0;
+    bool fresh = false;
+  };
+
   WindowDisplay() = default;
+  bool prepareCanvas(Canvas& canvas);
+  // A colour (0x00RRGGBB) as the canvas stores it.
+  Texel texelOf(Texel rgb) const;
+  // Convert what changed into the canvas; sent_ becomes the rectangles of the window to send.
+  void convertChanges(const platform::Vga& vga, const Canvas& canvas, bool everything);
+
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  // The mode-12h picture is converted at a whole scale when the renderer has to stretch in
-  // software: one texel per pixel of the window then, which copies rather than stretches.
-  SDL_Texture* graphicsTexture(int scale);
-  bool softwareRenderer_ = false;
-  SDL_Texture* graphics_ = nullptr;  // 640 x 480 times graphicsScale_
-  int graphicsScale_ = 0;
-  SDL_Texture* text_ = nullptr;                 // 640 x 400
+  // On X11 the pixels shared with the server; else SDL's window pixels, drawn in a 32-bit copy
+  // when they are not 32-bit. SDL makes new ones when the window's size changes.
+  std::unique_ptr<X11SharedPixels> shared_;
+  SDL_Surface* surface_ = nullptr;
+  void* surfacePixels_ = nullptr;
+  int surfaceWidth_ = 0, surfaceHeight_ = 0;
+  SDL_Surface* staging_ = nullptr;
+  SDL_PixelFormat* canvasFormat_ = nullptr;
+  // What the pixels show.
+  PictureChanges pictureChanges_;
+  TexelPalette shownPalette_{};
+  bool showsGraphics_ = false;
+  std::array<platform::Vga::TextCell, platform::Vga::kTextColumns * platform::Vga::kTextRows>
+      shownText_{};
+  std::vector<SDL_Rect> sent_;
   int windowedWidth_ = 0, windowedHeight_ = 0;  // the size to come back to from fullscreen
   bool visible_ = true;
   bool needsRedraw_ = true;

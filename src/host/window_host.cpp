@@ -30,13 +30,6 @@ constexpr PaceClock::duration kEventInterval = 4ms;
 constexpr int kWaitSliceMilliseconds = 100;
 constexpr double kFastestCap = 10'000'000;
 
-bool sameScreen(const platform::Vga& a, const platform::Vga& b) {
-  if (a.biosMode != b.biosMode || a.palette != b.palette || a.attributeMap != b.attributeMap) {
-    return false;
-  }
-  return a.biosMode == 0x12 ? a.planes == b.planes : a.textCells == b.textCells;
-}
-
 // The program in a window: keys from the keyboard and the key script, the picture presented
 // about 60 times a second from inside the polls, the frame rate kept by waiting in them.
 class WindowHost final : public CommonHost {
@@ -58,16 +51,15 @@ class WindowHost final : public CommonHost {
     if (script_.deliverNext()) return true;
     handleEvents();
     if (closed_) return false;
-    if (!shown_ || !sameScreen(*shown_, platform::pc.vga) || display_.needsRedraw()) {
-      presentForWait();
-    }
+    // Only what changed is sent, so while the program waits this costs next to nothing.
+    display_.present(platform::pc.vga);
     // Return with a key, or after a slice so that the program can look at its interrupts.
     SDL_Event event;
     if (!closed_ && SDL_WaitEventTimeout(&event, kWaitSliceMilliseconds) != 0) {
       handle(event);
       handleEvents();
     }
-    if (display_.needsRedraw()) presentForWait();
+    if (display_.needsRedraw()) display_.present(platform::pc.vga);
     return !closed_;
   }
 
@@ -112,12 +104,6 @@ class WindowHost final : public CommonHost {
       handleEvents();
       if (display_.needsRedraw()) display_.present(platform::pc.vga);
     }
-  }
-
-  void presentForWait() {
-    display_.present(platform::pc.vga);
-    if (!shown_) shown_ = std::make_unique<platform::Vga>();
-    *shown_ = platform::pc.vga;
   }
 
   void handleEvents() {
@@ -227,7 +213,6 @@ class WindowHost final : public CommonHost {
   FramePacer pacer_;
   std::uint64_t pollsSinceLook_ = 0;
   PaceClock::time_point nextPresent_, nextEvents_;
-  std::unique_ptr<platform::Vga> shown_;  // what the last present during a wait showed
   bool closed_ = false;
   bool paused_ = false;
 };

@@ -1,6 +1,9 @@
 #pragma once
 #include <SDL.h>
 
+#include <cstdint>
+#include <memory>
+
 namespace host {
 
 // On X11 a window destroyed from outside, or a connection that breaks (the server goes
@@ -13,5 +16,32 @@ bool x11WindowDestroyed();
 
 // The connection to the X server broke; nothing more can be shown.
 bool x11ConnectionLost();
+
+// The window's pixels in memory shared with the X server. Sending them returns at once: the
+// server copies them while the program draws on, and only the next change to the pixels waits
+// for it, when it has not finished by then. SDL's own window pixels wait every time.
+class X11SharedPixels {
+ public:
+  // For this window when it is on X11 and the server can share memory with this program, and
+  // after watchX11Connection(); else null.
+  static std::unique_ptr<X11SharedPixels> open(SDL_Window* window);
+  X11SharedPixels(const X11SharedPixels&) = delete;
+  X11SharedPixels& operator=(const X11SharedPixels&) = delete;
+  ~X11SharedPixels();
+
+  // 32-bit pixels of this size, once the server has read what was sent; `pitch` counts pixels
+  // from one row to the next, `fresh` says they are new and show nothing yet. Null when none
+  // can be had.
+  std::uint32_t* pixels(int width, int height, int& pitch, bool& fresh);
+  // How the pixels store a colour.
+  std::uint32_t pixelOf(std::uint8_t red, std::uint8_t green, std::uint8_t blue) const;
+  // Have the server copy these rectangles of the pixels into the window.
+  void send(const SDL_Rect* rects, int count);
+
+ private:
+  struct Connection;
+  explicit X11SharedPixels(std::unique_ptr<Connection> connection);
+  std::unique_ptr<Connection> connection_;
+};
 
 }  // namespace host
