@@ -120,7 +120,22 @@ BENCHMARK(BM_PaintDisc11ClearingOnly);
 
 std::vector<std::uint8_t> smearBlock(5001 * 4);
 
-void BM_GetBlock51(benchmark::State& state) {
+// Runs a block benchmark with the given row code, and chooses the one the machine would take
+// again afterwards; a processor without the code skips the benchmark.
+class RowCodeChoice {
+ public:
+  RowCodeChoice(benchmark::State& state, drawing::BlockRowCode code)
+      : chosen_(drawing::blockRowCode()) {
+    if (!drawing::chooseBlockRowCode(code)) state.SkipWithError("not on this processor");
+  }
+  ~RowCodeChoice() { drawing::chooseBlockRowCode(chosen_); }
+
+ private:
+  drawing::BlockRowCode chosen_;
+};
+
+void getBlock51(benchmark::State& state, drawing::BlockRowCode code) {
+  const RowCodeChoice choice(state, code);
   startInMode12();
   randomScreen();
   const float left = static_cast<float>(160 + state.range(0));
@@ -131,9 +146,9 @@ void BM_GetBlock51(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_GetBlock51)->DenseRange(0, 7);
 
-void BM_PutBlock51(benchmark::State& state) {
+void putBlock51(benchmark::State& state, drawing::BlockRowCode code) {
+  const RowCodeChoice choice(state, code);
   startInMode12();
   randomScreen();
   display::setFirstPoint(163.0f, 100.0f);
@@ -146,6 +161,27 @@ void BM_PutBlock51(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
+
+// The program's block with the code this machine takes, and with the two-plane code that
+// every processor has.
+void BM_GetBlock51(benchmark::State& state) {
+  getBlock51(state, drawing::blockRowCode());
+}
+BENCHMARK(BM_GetBlock51)->DenseRange(0, 7);
+
+void BM_GetBlock51Pairs(benchmark::State& state) {
+  getBlock51(state, drawing::BlockRowCode::Pairs);
+}
+BENCHMARK(BM_GetBlock51Pairs)->DenseRange(0, 7);
+
+void BM_PutBlock51(benchmark::State& state) {
+  putBlock51(state, drawing::blockRowCode());
+}
 BENCHMARK(BM_PutBlock51)->DenseRange(0, 7);
+
+void BM_PutBlock51Pairs(benchmark::State& state) {
+  putBlock51(state, drawing::BlockRowCode::Pairs);
+}
+BENCHMARK(BM_PutBlock51Pairs)->DenseRange(0, 7);
 
 }  // namespace

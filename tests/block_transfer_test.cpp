@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "display/point_handover.h"
@@ -14,18 +15,24 @@
 namespace {
 
 using drawing::BlockArray;
+using drawing::BlockRowCode;
 using drawing::PutAction;
 using drawing_testing::Planes;
 using drawing_testing::ScreenKeepingHost;
 using Bytes = std::vector<std::uint8_t>;
 using testing_support::exitStatusOf;
 
-class BlockTest : public ::testing::Test {
+// Every test runs with each row code this processor has, against the same pixel-by-pixel
+// pictures, so that both give the same bytes.
+class BlockTest : public ::testing::TestWithParam<BlockRowCode> {
  protected:
   void SetUp() override {
+    if (!drawing::chooseBlockRowCode(GetParam())) GTEST_SKIP() << "not on this processor";
     drawing_testing::startInMode12(host);
     drawing_testing::randomScreen(rng);
   }
+  void TearDown() override { drawing::chooseBlockRowCode(chosen); }
+  const BlockRowCode chosen = drawing::blockRowCode();
   ScreenKeepingHost host;
   std::mt19937 rng{1234};
 };
@@ -113,14 +120,14 @@ Planes expectedAfterPut(const Planes& before, const Bytes& image, int x, int y, 
   return after;
 }
 
-TEST_F(BlockTest, TheOneByOneImage) {
+TEST_P(BlockTest, TheOneByOneImage) {
   drawing_testing::setPixel(37, 11, 5);
   EXPECT_EQ(captured(37, 11, 37, 11), (Bytes{1, 0, 1, 0, 0x80, 0x00, 0x80, 0x00}));
   drawing_testing::setPixel(37, 11, 10);
   EXPECT_EQ(captured(37, 11, 37, 11), (Bytes{1, 0, 1, 0, 0x00, 0x80, 0x00, 0x80}));
 }
 
-TEST_F(BlockTest, CaptureAtEveryBitAlignment) {
+TEST_P(BlockTest, CaptureAtEveryBitAlignment) {
   for (int width : {1, 3, 7, 8, 9, 15, 16, 17, 51, 63, 64, 65, 100, 130, 200, 577}) {
     for (int alignment = 0; alignment < 8; ++alignment) {
       const int left = 8 * (width > 400 ? 1 : 20) + alignment;
@@ -132,7 +139,7 @@ TEST_F(BlockTest, CaptureAtEveryBitAlignment) {
   }
 }
 
-TEST_F(BlockTest, ImageSizeAndPadding) {
+TEST_P(BlockTest, ImageSizeAndPadding) {
   const struct {
     int width;
     std::size_t bytes;
@@ -155,7 +162,7 @@ TEST_F(BlockTest, ImageSizeAndPadding) {
   }
 }
 
-TEST_F(BlockTest, CornersMayBeGivenEitherWay) {
+TEST_P(BlockTest, CornersMayBeGivenEitherWay) {
   const Bytes forward = captured(10, 20, 60, 70);
   EXPECT_EQ(display::graphicsCursor().x, 60);
   EXPECT_EQ(display::graphicsCursor().y, 70);
@@ -166,7 +173,7 @@ TEST_F(BlockTest, CornersMayBeGivenEitherWay) {
   EXPECT_EQ(forward, expectedImage(drawing_testing::screen(), 10, 20, 51, 51));
 }
 
-TEST_F(BlockTest, PixelsOffTheScreenReadAsColourZero) {
+TEST_P(BlockTest, PixelsOffTheScreenReadAsColourZero) {
   const struct {
     int x1, y1, x2, y2;
   } cases[] = {{-5, -3, 20, 10},   {630, 470, 650, 490}, {-20, 100, -1, 110}, {-70, 5, 700, 6},
@@ -181,7 +188,7 @@ TEST_F(BlockTest, PixelsOffTheScreenReadAsColourZero) {
 
 // Get at every source alignment, put at every target alignment: the target rectangle takes
 // the source's pixels and nothing else changes. Two Xors at one place restore the screen.
-TEST_F(BlockTest, GetThenPutAtEveryPairOfAlignments) {
+TEST_P(BlockTest, GetThenPutAtEveryPairOfAlignments) {
   for (int width : {1, 5, 8, 13, 51, 64, 65, 100}) {
     for (int source = 0; source < 8; ++source) {
       for (int target = 0; target < 8; ++target) {
@@ -213,7 +220,7 @@ TEST_F(BlockTest, GetThenPutAtEveryPairOfAlignments) {
   }
 }
 
-TEST_F(BlockTest, EveryActionAtSeveralAlignments) {
+TEST_P(BlockTest, EveryActionAtSeveralAlignments) {
   for (PutAction action :
        {PutAction::Or, PutAction::And, PutAction::CopyInverted, PutAction::Copy, PutAction::Xor}) {
     for (int target : {0, 3, 7, 8, 581, 589, 632, 639}) {
@@ -230,7 +237,7 @@ TEST_F(BlockTest, EveryActionAtSeveralAlignments) {
 
 // Rectangles of random size and place, on and off the screen, each captured into an array of
 // exactly its size and drawn back with a random action: both match the pixel-by-pixel images.
-TEST_F(BlockTest, RandomRectanglesMatchThePixelByPixelPictures) {
+TEST_P(BlockTest, RandomRectanglesMatchThePixelByPixelPictures) {
   const PutAction actions[] = {PutAction::Or, PutAction::And, PutAction::CopyInverted,
                                PutAction::Copy, PutAction::Xor};
   std::uniform_int_distribution<int> any(0, 1 << 20);
@@ -258,7 +265,7 @@ TEST_F(BlockTest, RandomRectanglesMatchThePixelByPixelPictures) {
   }
 }
 
-TEST_F(BlockTest, ActionsWithABlockOfColourZero) {
+TEST_P(BlockTest, ActionsWithABlockOfColourZero) {
   drawing_testing::fillScreen(0);
   Bytes zeros = captured(0, 0, 20, 20);
   const struct {
@@ -279,6 +286,39 @@ TEST_F(BlockTest, ActionsWithABlockOfColourZero) {
   }
 }
 
+// Every width that fits a screen word at every bit position within the words, near the left
+// and right edges and the last row: images with stray padding bits, drawn from and into
+// arrays that end with the image, with each action.
+TEST_P(BlockTest, EveryWidthOfAWordAtEveryPosition) {
+  const PutAction actions[] = {PutAction::Or, PutAction::And, PutAction::CopyInverted,
+                               PutAction::Copy, PutAction::Xor};
+  for (int width = 1; width <= 64; ++width) {
+    for (int shift = 0; shift < 64; ++shift) {
+      const int lefts[] = {shift, 256 + shift, 576 + shift};
+      for (const int left : lefts) {
+        if (left + width > 640) continue;
+        const int height = 1 + (width + shift) % 6;
+        const int top = (width + shift) % 3 == 0 ? 480 - height : (7 * width + shift) % 470;
+        ASSERT_EQ(captured(left, top, left + width - 1, top + height - 1),
+                  expectedImage(drawing_testing::screen(), left, top, width, height))
+            << width << " x " << height << " at " << left << "," << top;
+
+        Bytes image(drawing::blockImageBytes(width, height));
+        for (std::size_t i = 4; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(rng());
+        image[0] = static_cast<std::uint8_t>(width);
+        image[2] = static_cast<std::uint8_t>(height);
+        const int y = (top + 5 * height) % (481 - height);
+        const PutAction action = actions[(width + shift + left) % 5];
+        const Planes before = drawing_testing::screen();
+        put(left, y, image, action);
+        ASSERT_TRUE(drawing_testing::screen() == expectedAfterPut(before, image, left, y, action))
+            << width << " x " << height << " put at " << left << "," << y << " action "
+            << static_cast<int>(action);
+      }
+    }
+  }
+}
+
 // A failing call must leave the array and the screen as they were.
 class BlockErrorTest : public BlockTest {
  protected:
@@ -292,7 +332,7 @@ class BlockErrorTest : public BlockTest {
   }
 };
 
-TEST_F(BlockErrorTest, AnArrayExactlyBigEnoughAndOneByteShort) {
+TEST_P(BlockErrorTest, AnArrayExactlyBigEnoughAndOneByteShort) {
   Bytes exact(1432, 0xA5);
   capture(100, 100, 150, 150, wholeArray(exact));
   EXPECT_EQ(exact, expectedImage(drawing_testing::screen(), 100, 100, 51, 51));
@@ -303,7 +343,7 @@ TEST_F(BlockErrorTest, AnArrayExactlyBigEnoughAndOneByteShort) {
   EXPECT_NE(host.output.find("Illegal function call"), std::string::npos);
 }
 
-TEST_F(BlockErrorTest, TheStartElement) {
+TEST_P(BlockErrorTest, TheStartElement) {
   // 25 four-byte elements: the image at element 2 starts at byte 8.
   Bytes storage(100, 0xA5);
   capture(3, 4, 5, 6, BlockArray{storage, 4, 2});
@@ -332,7 +372,7 @@ TEST_F(BlockErrorTest, TheStartElement) {
   });
 }
 
-TEST_F(BlockErrorTest, PutBlockFitsTheScreenOrDrawsNothing) {
+TEST_P(BlockErrorTest, PutBlockFitsTheScreenOrDrawsNothing) {
   Bytes image = captured(0, 0, 50, 50);
   const Planes before = drawing_testing::screen();
   put(589, 429, image, PutAction::Copy);
@@ -346,7 +386,7 @@ TEST_F(BlockErrorTest, PutBlockFitsTheScreenOrDrawsNothing) {
   }
 }
 
-TEST_F(BlockErrorTest, TheHeaderWords) {
+TEST_P(BlockErrorTest, TheHeaderWords) {
   const struct {
     std::uint8_t header[4];
     int error;
@@ -365,7 +405,7 @@ TEST_F(BlockErrorTest, TheHeaderWords) {
   }
 }
 
-TEST_F(BlockErrorTest, AnImagePastTheEndOfTheArrayIsRefused) {
+TEST_P(BlockErrorTest, AnImagePastTheEndOfTheArrayIsRefused) {
   Bytes image = captured(0, 0, 50, 50);
   Bytes cut(image.begin(), image.end() - 1);
   expectError(5, [&] { put(10, 10, cut, PutAction::Copy); });
@@ -381,9 +421,18 @@ TEST_F(BlockErrorTest, AnImagePastTheEndOfTheArrayIsRefused) {
   EXPECT_TRUE(drawing_testing::screen() == expectedAfterPut(before, image, 10, 10, PutAction::Xor));
 }
 
-TEST_F(BlockErrorTest, AnUnknownActionIsRefused) {
+TEST_P(BlockErrorTest, AnUnknownActionIsRefused) {
   Bytes image = captured(0, 0, 50, 50);
   expectError(5, [&] { put(10, 10, image, static_cast<PutAction>(5)); });
 }
+
+std::string rowCodeName(const ::testing::TestParamInfo<BlockRowCode>& info) {
+  return info.param == BlockRowCode::Avx2 ? "Avx2" : "Pairs";
+}
+
+INSTANTIATE_TEST_SUITE_P(RowCodes, BlockTest,
+                         ::testing::Values(BlockRowCode::Pairs, BlockRowCode::Avx2), rowCodeName);
+INSTANTIATE_TEST_SUITE_P(RowCodes, BlockErrorTest,
+                         ::testing::Values(BlockRowCode::Pairs, BlockRowCode::Avx2), rowCodeName);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "display/point_handover.h"
+#include "drawing/block_words_avx2.h"
 #include "drawing/clip_box.h"
 #include "drawing/plane_words.h"
 #include "platform/pc.h"
@@ -19,6 +20,9 @@ using platform::Vga;
 constexpr std::size_t kHeaderBytes = 4;
 constexpr int kRowBytes = Vga::kBytesPerPlaneRow;
 constexpr int kSurfaceRows = Vga::kGraphicsRows;
+
+const bool avx2Available = blockWordsAvx2::available();
+BlockRowCode rowCode = avx2Available ? BlockRowCode::Avx2 : BlockRowCode::Pairs;
 
 [[noreturn]] void fail(std::uint16_t code) {
   runtime::raiseRunTimeError(code);
@@ -199,7 +203,12 @@ void drawImage(const std::uint8_t* image, std::ptrdiff_t imageRoom, int x, int y
   // The program's 51-pixel block fits one screen word per plane row; the words always lie
   // within a plane and its guard bytes.
   const words::WordPlace place = words::wordPlace(x, width);
-  if (place.shift + width <= 64) return drawWordRows<kAction>(place, in, end, y, width, height);
+  if (place.shift + width <= 64) {
+    if (rowCode == BlockRowCode::Avx2) {
+      return blockWordsAvx2::draw(kAction, x, in, end, y, width, height);
+    }
+    return drawWordRows<kAction>(place, in, end, y, width, height);
+  }
   const RowShape shape(x, width);
   for (int j = 0; j < height; ++j) {
     const int offset = (y + j) * kRowBytes;
@@ -244,6 +253,20 @@ std::uint64_t blockImageBytes(std::uint32_t width, std::uint32_t height) {
   return 4 + std::uint64_t{height} * 4 * ((std::uint64_t{width} + 7) / 8);
 }
 
+bool blockRowCodeAvailable(BlockRowCode code) {
+  return code == BlockRowCode::Pairs || avx2Available;
+}
+
+BlockRowCode blockRowCode() {
+  return rowCode;
+}
+
+bool chooseBlockRowCode(BlockRowCode code) {
+  if (!blockRowCodeAvailable(code)) return false;
+  rowCode = code;
+  return true;
+}
+
 void getBlock(const BlockArray& array) {
   const display::ResolvedPoint first = display::resolveFirstPoint();
   const display::ResolvedPoint second = display::resolveSecondPoint();
@@ -264,7 +287,12 @@ void getBlock(const BlockArray& array) {
   // The program's 51-pixel block lies on the screen and fits one screen word per plane row.
   if (left >= 0 && top >= 0 && left + width <= kRowBytes * 8 && top + height <= kSurfaceRows) {
     const words::WordPlace place = words::wordPlace(left, width);
-    if (place.shift + width <= 64) return captureWordRows(place, out, end, top, width, height);
+    if (place.shift + width <= 64) {
+      if (rowCode == BlockRowCode::Avx2) {
+        return blockWordsAvx2::capture(place, out, end, top, width, height);
+      }
+      return captureWordRows(place, out, end, top, width, height);
+    }
   }
   const int rowBytes = (width + 7) / 8;
   for (int j = 0; j < height; ++j) {

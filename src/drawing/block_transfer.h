@@ -26,4 +26,14 @@ void putBlock(const BlockArray& array, PutAction action);
 // Bytes of a BlockImage of the given size: 4 + height * 4 * ceil(width / 8).
 std::uint64_t blockImageBytes(std::uint32_t width, std::uint32_t height);
 
+// The code for blocks whose plane rows each fit one screen word (the program's own): two
+// planes at a time in 16-byte vectors on any processor, or all four in one 32-byte vector on
+// one with AVX2, which is taken when there. Both give the same bytes; tests and benchmarks
+// choose each in turn.
+enum class BlockRowCode : std::uint8_t { Pairs, Avx2 };
+bool blockRowCodeAvailable(BlockRowCode code);
+BlockRowCode blockRowCode();
+// Refused (false, nothing changed) for code this processor cannot run.
+bool chooseBlockRowCode(BlockRowCode code);
+
 }  // namespace drawing

@@ -1,0 +1,197 @@
+#include "drawing/block_words_avx2.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/pc.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+namespace drawing::blockWordsAvx2 {
+namespace {
+
+namespace words = planeWords;
+constexpr int kRowBytes = platform::Vga::kBytesPerPlaneRow;
+
+// A row's four screen words, plane 0 first, as 64-bit lanes.
+using Lanes = std::uint64_t __attribute__((vector_size(32)));
+
+// Byte orders for the in-lane byte shuffle, the same in both 128-bit halves (each half holds
+// two planes). A plane word is worked on big-endian, so that its pixels move by one 64-bit
+// shift whatever their byte; an index of 0x80 gives a zero byte.
+using LaneOrder = std::array<std::uint8_t, 16>;
+
+constexpr LaneOrder kByteSwap = {7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8};
+
+// For image rows of 1 to 8 bytes: two plane rows of the image (the second `rowBytes` after the
+// first) into two big-endian words, the first pixel in bit 63, the bytes past the row zero.
+constexpr std::array<LaneOrder, 9> kFromImage = [] {
+  std::array<LaneOrder, 9> orders{};
+  for (int rowBytes = 1; rowBytes <= 8; ++rowBytes) {
+    for (int word = 0; word < 2; ++word) {
+      for (int i = 0; i < 8; ++i) {  // the image byte that becomes the word's byte 7 - i
+        const bool inRow = i < rowBytes;
+        orders[rowBytes][8 * word + 7 - i] =
+            static_cast<std::uint8_t>(inRow ? word * rowBytes + i : 0x80);
+      }
+    }
+  }
+  return orders;
+}();
+
+// And back: two big-endian words into two plane rows of the image, one after the other.
+constexpr std::array<LaneOrder, 9> kToImage = [] {
+  std::array<LaneOrder, 9> orders{};
+  for (int rowBytes = 1; rowBytes <= 8; ++rowBytes) {
+    orders[rowBytes].fill(0x80);
+    for (int word = 0; word < 2; ++word) {
+      for (int i = 0; i < rowBytes; ++i) {
+        orders[rowBytes][word * rowBytes + i] = static_cast<std::uint8_t>(8 * word + 7 - i);
+      }
+    }
+  }
+  return orders;
+}();
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i bothHalves(const LaneOrder& order) {
+  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&order)));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline Lanes shuffled(Lanes lanes, __m256i order) {
+  return reinterpret_cast<Lanes>(_mm256_shuffle_epi8(reinterpret_cast<__m256i>(lanes), order));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline Lanes loadScreen(int offset) {
+  const auto& planes = platform::pc.vga.planes;
+  return Lanes{
+      words::loadBytes(planes[0].data() + offset), words::loadBytes(planes[1].data() + offset),
+      words::loadBytes(planes[2].data() + offset), words::loadBytes(planes[3].data() + offset)};
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline void storeScreen(int offset, Lanes lanes) {
+  auto& planes = platform::pc.vga.planes;
+  for (int k = 0; k < 4; ++k) words::storeBytes(planes[k].data() + offset, lanes[k]);
+}
+
+// The merge of screen words with block bits that are already 0 outside the mask.
+template <PutAction kAction>
+[[gnu::target("avx2"), gnu::always_inline]] inline Lanes mergedWithin(Lanes old, Lanes bits,
+                                                                      std::uint64_t mask) {
+  if constexpr (kAction == PutAction::Or) return old | bits;
+  if constexpr (kAction == PutAction::And) return old & (bits | ~mask);
+  if constexpr (kAction == PutAction::CopyInverted) return (old | mask) ^ bits;
+  if constexpr (kAction == PutAction::Copy) return (old & ~mask) | bits;
+  if constexpr (kAction == PutAction::Xor) return old ^ bits;
+}
+
+// A row of the image is read as two 16-byte halves, planes 0 and 1 from its start and planes
+// 2 and 3 from its middle; near the end of the array only the row's own bytes are read.
+template <PutAction kAction>
+[[gnu::target("avx2")]] void drawRows(int x, const std::uint8_t* in, const std::uint8_t* end, int y,
+                                      int width, int height) {
+  const words::WordPlace place = words::wordPlace(x, width);
+  const int rowBytes = (width + 7) / 8;
+  const std::ptrdiff_t halvesEnd = 2 * rowBytes + 16;
+  const __m256i fromImage = bothHalves(kFromImage[rowBytes]);
+  const __m256i byteSwap = bothHalves(kByteSwap);
+  const std::uint64_t pixels = words::pixelMask(place.shift, width);
+  const std::uint64_t mask = words::inByteOrder(pixels);
+  int offset = y * kRowBytes + place.byte;
+  for (int j = 0; j < height; ++j, offset += kRowBytes, in += 4 * rowBytes) {
+    __m128i low, high;
+    if (end - in >= halvesEnd) {
+      low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+      high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * rowBytes));
+    } else {
+      std::uint8_t row[32] = {};
+      std::memcpy(row, in,
+                  static_cast<std::size_t>(std::min<std::ptrdiff_t>(4 * rowBytes, end - in)));
+      low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+      high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * rowBytes));
+    }
+    const Lanes image =
+        reinterpret_cast<Lanes>(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1));
+    const Lanes bigEndian = (shuffled(image, fromImage) >> place.shift) & pixels;
+    storeScreen(offset,
+                mergedWithin<kAction>(loadScreen(offset), shuffled(bigEndian, byteSwap), mask));
+  }
+}
+
+}  // namespace
+
+bool available() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+// A row of the image is stored as two 16-byte halves, planes 0 and 1 at its start and planes 2
+// and 3 at its middle; the bytes they store past the row are stored again by the next row.
+[[gnu::target("avx2")]] void capture(words::WordPlace place, std::uint8_t* out,
+                                     const std::uint8_t* end, int top, int width, int height) {
+  const int rowBytes = (width + 7) / 8;
+  const std::ptrdiff_t halvesEnd = 2 * rowBytes + 16;
+  const __m256i byteSwap = bothHalves(kByteSwap);
+  const __m256i toImage = bothHalves(kToImage[rowBytes]);
+  const std::uint64_t pixels = words::pixelMask(0, width);
+  int offset = top * kRowBytes + place.byte;
+  for (int j = 0; j < height; ++j, offset += kRowBytes, out += 4 * rowBytes) {
+    const Lanes bigEndian = (shuffled(loadScreen(offset), byteSwap) << place.shift) & pixels;
+    const __m256i image = reinterpret_cast<__m256i>(shuffled(bigEndian, toImage));
+    const __m128i low = _mm256_castsi256_si128(image);
+    const __m128i high = _mm256_extracti128_si256(image, 1);
+    if (end - out >= halvesEnd) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), low);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * rowBytes), high);
+    } else {
+      std::uint8_t row[32];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row), low);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 2 * rowBytes), high);
+      std::memcpy(out, row,
+                  static_cast<std::size_t>(std::min<std::ptrdiff_t>(4 * rowBytes, end - out)));
+    }
+  }
+}
+
+void draw(PutAction action, int x, const std::uint8_t* in, const std::uint8_t* end, int y,
+          int width, int height) {
+  switch (action) {
+    case PutAction::Or:
+      return drawRows<PutAction::Or>(x, in, end, y, width, height);
+    case PutAction::And:
+      return drawRows<PutAction::And>(x, in, end, y, width, height);
+    case PutAction::CopyInverted:
+      return drawRows<PutAction::CopyInverted>(x, in, end, y, width, height);
+    case PutAction::Copy:
+      return drawRows<PutAction::Copy>(x, in, end, y, width, height);
+    case PutAction::Xor:
+      return drawRows<PutAction::Xor>(x, in, end, y, width, height);
+  }
+}
+
+}  // namespace drawing::blockWordsAvx2
+
+#else  // no AVX2 on other processors
+
+#include <cstdlib>
+
+namespace drawing::blockWordsAvx2 {
+
+bool available() {
+  return false;
+}
+
+void capture(planeWords::WordPlace, std::uint8_t*, const std::uint8_t*, int, int, int) {
+  std::abort();
+}
+
+void draw(PutAction, int, const std::uint8_t*, const std::uint8_t*, int, int, int) {
+  std::abort();
+}
+
+}  // namespace drawing::blockWordsAvx2
+
+#endif
