@@ -85,13 +85,18 @@ SMEAR_TRIG_INLINE void twoSum(R a, R b, R& s, R& e) {
   e = (a - (s - bb)) + (b - bb);
 }
 
-// The same sum, in half the time when |a| >= |b|, which is almost always so where it is used:
-// the shorter form is exact only then.
+// The same sum in half the time, exact when |a| >= |b|.
+template <ExtendedReal R>
+SMEAR_TRIG_INLINE void fastTwoSum(R a, R b, R& s, R& e) {
+  s = a + b;
+  e = b - (s - a);
+}
+
+// Either, by the order of a and b, which is almost always |a| >= |b| where this is used.
 template <ExtendedReal R>
 SMEAR_TRIG_INLINE void twoSumMostlyOrdered(R a, R b, R& s, R& e) {
   if (absoluteValue(b) <= absoluteValue(a)) [[likely]] {
-    s = a + b;
-    e = b - (s - a);
+    fastTwoSum(a, b, s, e);
   } else {
     twoSum(a, b, s, e);
   }
@@ -142,10 +147,12 @@ SMEAR_TRIG_INLINE Reduced<R> reduce(R x) {
   if constexpr (kFull) {
     reduceFully(t, qr, s, e);
   } else {
-    R hi, lo;
-    twoSumMostlyOrdered(t, -(qr * c2), hi, lo);
-    lo = lo - qr * c3;
-    twoSumMostlyOrdered(hi, lo, s, e);
+    // The two small pieces are summed exactly while t is being made, so that one more sum
+    // gives the remainder's leading part: the sine and cosine start from it sooner.
+    R pieces, piecesError, sumError;
+    fastTwoSum(-(qr * c2), -(qr * c3), pieces, piecesError);  // q c2 > q c3 for every q
+    twoSumMostlyOrdered(t, pieces, s, sumError);
+    e = sumError + piecesError;
   }
   return {static_cast<int>(q & 3), s, e};
 }
