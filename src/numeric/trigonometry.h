@@ -259,15 +259,16 @@ template <ExtendedReal R>
 }  // namespace trigonometry
 
 // sine of an argument in radians. Zero and denormals give the argument itself; a NaN, an
-// infinity or a magnitude above 2^31 raises error 5.
+// infinity or a magnitude above 2^31 raises error 5. Both are inline where they are called:
+// an 80-bit argument passed to a call goes through memory, which delays the result.
 template <ExtendedReal R>
-R sine(R x) {
+[[gnu::always_inline]] inline R sine(R x) {
   return trigonometry::evaluate(x, false);
 }
 
 // cosine of an argument in radians; zero and denormals give 1, the errors are those of sine.
 template <ExtendedReal R>
-R cosine(R x) {
+[[gnu::always_inline]] inline R cosine(R x) {
   return trigonometry::evaluate(x, true);
 }
 
