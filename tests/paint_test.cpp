@@ -9,8 +9,10 @@
 
 #include "display/point_handover.h"
 #include "display/raster_surface.h"
+#include "drawing/bit_parallel_fill.h"
 #include "drawing/circle.h"
 #include "drawing/clip_box.h"
+#include "drawing/paint_words.h"
 #include "drawing_machine.h"
 #include "numeric/string_value.h"
 
@@ -340,8 +342,8 @@ TEST_F(PaintTest, TheFillPaintsWhatTheAlgorithmPaintsAndQueuesAsDeep) {
 // several words and along the edges of the viewport and of the screen, outlines drawn as the
 // program draws them with pixels of their colour inside, P equal to B and not. Besides the
 // pixels, with a queue of exactly the model's deepest the free block ends up holding the
-// model's entries in ring order; with one entry less the fill runs out where the model does,
-// leaving the screen as the model had it then.
+// model's entries in ring order, unless the fill needed no queue; with one entry less the fill
+// runs out where the model does, leaving the screen as the model had it then.
 TEST_F(PaintTest, TheFillMatchesTheAlgorithmOnLongRunsOutlinesAndEdges) {
   std::mt19937 rng(2024);
   const auto roll = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -430,7 +432,11 @@ TEST_F(PaintTest, TheFillMatchesTheAlgorithmOnLongRunsOutlinesAndEdges) {
                                     0};
       std::copy(std::begin(bytes), std::end(bytes), ring.begin() + 9 * (i % capacity));
     }
-    ASSERT_EQ(blockAfter, ring) << "round " << round;
+    // The fill of a small area bounded by the paint colour uses no queue: it leaves the block
+    // as it was.
+    if (paint != border || blockAfter != blockBefore) {
+      ASSERT_EQ(blockAfter, ring) << "round " << round;
+    }
 
     if (model.deepest >= 2) {
       Planes atError = start;
@@ -440,6 +446,150 @@ TEST_F(PaintTest, TheFillMatchesTheAlgorithmOnLongRunsOutlinesAndEdges) {
       ASSERT_TRUE(host.planesAtEnding == atError) << "round " << round;
     }
   }
+}
+
+// The pixels whose colour differs between two pictures, looking only at the bytes that differ.
+PixelSet changedPixels(const Planes& a, const Planes& b) {
+  PixelSet changed;
+  for (int i = 0; i < platform::Vga::kPlaneBytes; ++i) {
+    if (a[0][i] == b[0][i] && a[1][i] == b[1][i] && a[2][i] == b[2][i] && a[3][i] == b[3][i]) {
+      continue;
+    }
+    const int y = i / platform::Vga::kBytesPerPlaneRow,
+              x0 = i % platform::Vga::kBytesPerPlaneRow * 8;
+    for (int x = x0; x < x0 + 8; ++x) {
+      if (drawing_testing::pixelOf(a, x, y) != drawing_testing::pixelOf(b, x, y)) {
+        changed.insert({x, y});
+      }
+    }
+  }
+  return changed;
+}
+
+// The runs a set of pixels makes, row by row.
+int runsOf(const PixelSet& pixels) {
+  int runs = 0;
+  for (auto [x, y] : pixels) runs += pixels.count({x - 1, y}) == 0 ? 1 : 0;
+  return runs;
+}
+
+// Discs as the program fills them, with earlier pixels of their colour inside, on clear and on
+// random screens, and areas that reach past the word column of the start or need more of the
+// queue than the fill of a small area may take. That fill paints what the queue fill paints,
+// or gives the area back having changed nothing, exactly when the area reaches an end of the
+// column where the viewport goes on, or when 3 runs - 2 entries would not fit the queue: no
+// fill ever queues more than that. Through paintRegion, the fill paints what the model paints
+// and runs out of memory where it does.
+TEST_F(PaintTest, TheFillOfASmallAreaPaintsWhatTheQueueFillPaints) {
+  std::mt19937 rng(7);
+  const auto roll = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  int taken = 0, reachedPastColumn = 0, queueTooSmall = 0, atColumnEnd = 0;
+  for (int round = 0; round < 300; ++round) {
+    drawing_testing::startInMode12(host);
+    if (round % 2 == 0) drawing_testing::randomScreen(rng);
+    const int paint = roll(16);
+    const int cx = round % 5 == 0 ? roll(640) : roll(401);
+    const int cy = round % 5 == 1 ? roll(480) : roll(401);
+    // Larger discs now and then, and often where the viewport ends at the column's ends.
+    const bool large = round % 6 == 0 || (round % 4 >= 2 && roll(2) == 0);
+    const int r = large ? 12 + roll(30) : 1 + roll(11);
+    display::setFirstPointIntegers(static_cast<std::int16_t>(cx), static_cast<std::int16_t>(cy));
+    drawing::drawCircle(static_cast<float>(r), static_cast<std::int16_t>(paint));
+    const int obstacles = roll(3) == 0 ? 0 : roll(r * r + 1);
+    for (int i = 0; i < obstacles; ++i) {
+      const int x = cx - r + roll(2 * r + 1), y = cy - r + roll(2 * r + 1);
+      if (x >= 0 && x < 640 && y >= 0 && y < 480) setPixel(x, y, paint);
+    }
+    if (round % 9 == 4) {  // a way out of the disc along the centre row
+      for (int x = cx + 1; x <= std::min(639, cx + r + 1); ++x) setPixel(x, cy, (paint + 1) % 16);
+    }
+
+    // The word column of the start, and a viewport around the start: the whole screen, any
+    // box, or one ending at an end of the column.
+    const drawing::PaintWords words(static_cast<display::ColorIndex>(paint),
+                                    static_cast<display::ColorIndex>(paint), cx);
+    const int origin = words.origin();
+    const int columnLeft = origin + 64 * ((cx - origin) >> 6), columnRight = columnLeft + 63;
+    drawing::ClipBox clip{0, 639, 0, 479};
+    switch (round % 4) {
+      case 1:
+        clip = {roll(cx + 1), cx + roll(640 - cx), roll(cy + 1), cy + roll(480 - cy)};
+        break;
+      case 2:
+        clip.xMin = std::max(0, columnLeft);
+        clip.xMax = std::min(639, roll(2) == 0 ? columnRight : columnRight + 1 + roll(20));
+        break;
+      case 3:
+        clip.xMin = std::max(0, roll(2) == 0 ? columnLeft : columnLeft - 1 - roll(20));
+        clip.xMax = std::min(639, columnRight);
+        clip.yMin = std::max(0, cy - roll(12));
+        break;
+      default:
+        break;
+    }
+
+    const Planes start = drawing_testing::screen();
+    Planes expected = start;
+    ModelFill model(expected, paint, paint, clip);
+    model.run(cx, cy);
+    const PixelSet region = changedPixels(start, expected);
+    const int runs = runsOf(region);
+    if (runs > 0) {
+      ASSERT_LE(model.queued.size(), static_cast<std::size_t>(3 * runs - 2)) << "round " << round;
+    }
+    bool reachesOpenEnd = false, reachesColumnEnd = false;
+    for (auto [x, y] : region) {
+      reachesColumnEnd = reachesColumnEnd || x == columnLeft || x == columnRight;
+      reachesOpenEnd = reachesOpenEnd || (x == columnLeft && clip.xMin < columnLeft) ||
+                       (x == columnRight && clip.xMax > columnRight);
+    }
+    // Queues the model runs out of, just fits, and that the small fill must refuse or may take.
+    const std::size_t capacities[] = {model.deepest - 1,
+                                      model.deepest,
+                                      static_cast<std::size_t>(3 * runs - 3),
+                                      static_cast<std::size_t>(3 * runs - 2),
+                                      3000,
+                                      3000};
+    // At most what the string storage can lend.
+    const std::size_t capacity = std::clamp<std::size_t>(capacities[roll(6)], 1, 5000);
+    const bool fits = !reachesOpenEnd && static_cast<std::size_t>(3 * runs - 2) <= capacity;
+
+    // The small fill by itself.
+    drawing_testing::screen() = start;
+    const drawing::FillBounds bounds{origin, clip.xMin - origin, clip.xMax - origin, clip.yMin,
+                                     clip.yMax};
+    const bool took = drawing::fillSmallArea(words, bounds, capacity, cx - origin, cy);
+    ASSERT_EQ(took, region.empty() || fits) << "round " << round;
+    ASSERT_TRUE(drawing_testing::screen() == (took ? expected : start)) << "round " << round;
+    if (!region.empty()) {
+      taken += took ? 1 : 0;
+      reachedPastColumn += reachesOpenEnd ? 1 : 0;
+      queueTooSmall += !reachesOpenEnd && !fits ? 1 : 0;
+      atColumnEnd += took && reachesColumnEnd ? 1 : 0;
+    }
+
+    // The whole fill, with a queue of that capacity.
+    Planes atEnd = start;
+    ModelFill capped(atEnd, paint, paint, clip, capacity);
+    bool runsOut = false;
+    try {
+      capped.run(cx, cy);
+    } catch (const ModelFill::QueueFull&) {
+      runsOut = true;
+    }
+    prepareFill(host, capacity, clip, start, cx, cy);
+    const int status =
+        exitStatusOf([&] { drawing::paintRegion(static_cast<std::int16_t>(paint), -1); });
+    ASSERT_EQ(status, runsOut ? 7 : -1) << "round " << round;
+    ASSERT_TRUE((runsOut ? host.planesAtEnding : drawing_testing::screen()) == atEnd)
+        << "round " << round;
+  }
+  std::printf("taken %d past %d queue %d atEnd %d\n", taken, reachedPastColumn, queueTooSmall,
+              atColumnEnd);
+  EXPECT_GT(taken, 80);
+  EXPECT_GT(reachedPastColumn, 25);
+  EXPECT_GT(queueTooSmall, 50);
+  EXPECT_GT(atColumnEnd, 8);
 }
 
 }  // namespace

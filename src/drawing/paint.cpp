@@ -5,6 +5,7 @@
 
 #include "display/point_handover.h"
 #include "display/raster_surface.h"
+#include "drawing/bit_parallel_fill.h"
 #include "drawing/clip_box.h"
 #include "drawing/paint_words.h"
 #include "drawing/span_queue.h"
@@ -40,13 +41,6 @@ std::uint64_t pixelsOfWord(int w, int from, int to) {
 SpanDirection opposite(SpanDirection d) {
   return d == SpanDirection::Up ? SpanDirection::Down : SpanDirection::Up;
 }
-
-// Where the fill may go, with the fill's numbering of the pixels of a row: u = x - origin,
-// bit position u & 63 of word u >> 6 (see PaintWords).
-struct FillBounds {
-  int origin;
-  int uMin, uMax, yMin, yMax;
-};
 
 // An entry's direction in its word (see SpanQueue::pushWord): set for down.
 constexpr std::uint64_t kDirectionBit = std::uint64_t{1} << 48;
@@ -395,7 +389,9 @@ void paintRegion(std::int16_t paintColor, std::int16_t borderColor) {
   // The fill keeps no record of visited pixels: the colours on the screen are its only memory
   // of where it has been.
   if (paint == border) {
-    fillUpToPaint(words, bounds, queue, start.x, start.y);
+    if (!fillSmallArea(words, bounds, queue.capacity(), start.x - origin, start.y)) {
+      fillUpToPaint(words, bounds, queue, start.x, start.y);
+    }
   } else {
     fillUpToBorder(words, bounds, queue, start.x, start.y);
   }

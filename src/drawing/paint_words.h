@@ -119,4 +119,11 @@ class PaintWords {
   std::array<std::uint64_t, 4> paintPattern_, borderPattern_;  // colour bits spread
 };
 
+// Where the fill may go, with the numbering of PaintWords: u = x - origin, bit position u & 63
+// of word u >> 6.
+struct FillBounds {
+  int origin;
+  int uMin, uMax, yMin, yMax;
+};
+
 }  // namespace drawing
