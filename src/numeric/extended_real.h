@@ -24,6 +24,9 @@ struct ExtendedBits {
 // is silent.
 template <class R>
 concept ExtendedReal = requires(R a, R b, Single s, std::int64_t n, ExtendedBits bits) {
+  // Whether values live in the coprocessor's registers, where calls and integer conversions
+  // cost a trip through memory: the code written for both takes the faster form for each.
+  { R::kInCoprocessorRegisters } -> std::convertible_to<bool>;
   { R::fromSingle(s) } -> std::same_as<R>;   // exact
   { R::fromInteger(n) } -> std::same_as<R>;  // rounded when |n| needs more than 64 bits
   { R::fromBits(bits) } -> std::same_as<R>;
@@ -38,6 +41,9 @@ concept ExtendedReal = requires(R a, R b, Single s, std::int64_t n, ExtendedBits
   { a == b } -> std::same_as<bool>;
   { absoluteValue(a) } -> std::same_as<R>;  // clears the sign, exact, raises nothing
   { squareRoot(a) } -> std::same_as<R>;
+  // h + l == a * a exactly, h the rounded square; for a normal `a` whose square is far from
+  // the ends of the range.
+  { exactSquare(a, a, b) } -> std::same_as<void>;
   { toSingle(a) } -> std::same_as<Single>;            // nearest, ties to even; too large: error 6
   { roundToInt64(a) } -> std::same_as<std::int64_t>;  // nearest, ties to even; |a| < 2^62
   { truncateToInt64(a) } -> std::same_as<std::int64_t>;  // towards zero; |a| < 2^62

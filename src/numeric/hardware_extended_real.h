@@ -46,6 +46,9 @@ inline void checkHardwareConditions() {
 
 // The coprocessor's extended real: long double on x86.
 struct HardwareExtendedReal {
+  // A value lives in the coprocessor's registers: passed to a call, or converted to an
+  // integer and back, it makes a slow trip through memory.
+  static constexpr bool kInCoprocessorRegisters = true;
   long double value;
 
   static HardwareExtendedReal fromSingle(Single s) { return {static_cast<long double>(s)}; }
@@ -125,6 +128,16 @@ inline HardwareExtendedReal squareRoot(HardwareExtendedReal a) {
 #else
   return {__builtin_sqrtl(a.value)};
 #endif
+}
+// Dekker's splitting: a = a1 + a2 with halves of 32 bits, whose products are exact.
+inline void exactSquare(HardwareExtendedReal a, HardwareExtendedReal& h, HardwareExtendedReal& l) {
+  constexpr HardwareExtendedReal split =
+      HardwareExtendedReal::fromBits(ExtendedBits{0x401F, 0x8000000100000000ULL});  // 2^32 + 1
+  const HardwareExtendedReal c = split * a;
+  const HardwareExtendedReal a1 = c - (c - a);
+  const HardwareExtendedReal a2 = a - a1;
+  h = a * a;
+  l = ((a1 * a1 - h) + (a1 * a2 + a1 * a2)) + a2 * a2;
 }
 inline Single toSingleDeferred(HardwareExtendedReal a) {
   return static_cast<Single>(a.value);

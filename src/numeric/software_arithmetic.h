@@ -18,6 +18,8 @@ namespace numeric {
 // The value type. Its conversions, which note conditions as the operators do, are defined in
 // software_extended_real.h.
 struct SoftwareExtendedReal {
+  // Plain integers: calls and conversions cost little (see HardwareExtendedReal).
+  static constexpr bool kInCoprocessorRegisters = false;
   std::uint64_t significand = 0;  // with its explicit integer bit 63
   std::uint16_t signExponent = 0;
 

@@ -62,6 +62,28 @@ inline SoftwareExtendedReal operator-(SoftwareExtendedReal a, SoftwareExtendedRe
 inline SoftwareExtendedReal operator*(SoftwareExtendedReal a, SoftwareExtendedReal b) {
   return software::noted(software::multiply(a, b));
 }
+// The square's rest comes straight from the 128-bit product of the significands.
+inline void exactSquare(SoftwareExtendedReal a, SoftwareExtendedReal& h, SoftwareExtendedReal& l) {
+  h = a * a;
+  // a * a = p * 2^(2 ea - 2 bias - 126), and h = sh * 2^k on the same scale.
+  const int ea = a.signExponent & 0x7FFF;
+  const int eh = h.signExponent & 0x7FFF;
+  const int k = eh - 2 * ea + software::kBias + 63;
+  const software::Wide p = static_cast<software::Wide>(a.significand) * a.significand;
+  const software::Wide scaledH = static_cast<software::Wide>(h.significand) << k;
+  // |p - h| is at most half a unit of h's last place, below 2^63 on this scale.
+  const bool negative = p < scaledH;
+  const auto rest = static_cast<std::uint64_t>(negative ? scaledH - p : p - scaledH);
+  if (rest == 0) {
+    l = SoftwareExtendedReal{};
+    return;
+  }
+  const int length = 64 - __builtin_clzll(rest);
+  l = SoftwareExtendedReal{rest << (64 - length),
+                           static_cast<std::uint16_t>((negative ? 0x8000 : 0) |
+                                                      (length + 2 * ea - software::kBias - 127))};
+}
+
 inline SoftwareExtendedReal operator/(SoftwareExtendedReal a, SoftwareExtendedReal b) {
   return software::noted(software::divide(a, b));
 }

@@ -33,7 +33,7 @@ constexpr ExtendedBits bitsOfDouble(double d) {
 // coprocessor in a quarter of the time of a full 80-bit one.
 template <ExtendedReal R>
 struct Constants {
-  // 2/pi and pi/4; pi/2 in three pieces, the first two of 32 significant bits; 2^32 + 1;
+  // 2/pi and pi/4; pi/2 in three pieces, the first two of 32 significant bits;
   // 1.5 * 2^63, which rounds what is added to it to an integer;
   // the Taylor coefficients +-1/n!; one half.
   static constexpr R twoOverPi = R::fromBits(ExtendedBits{0x3FFE, 0xA2F9836E4E44152AULL});
@@ -47,7 +47,6 @@ struct Constants {
   static constexpr R halfPiFourth = R::fromBits(ExtendedBits{0x3F97, 0xDC1CD12900000000ULL});
   static constexpr R halfPiFifth = R::fromBits(ExtendedBits{0x3F71, 0x93822299F31D0082ULL});
   static constexpr R smallRemainder = R::fromBits(ExtendedBits{0x3FFF - 27, 0x8000000000000000ULL});
-  static constexpr R dekkerSplit = R::fromBits(ExtendedBits{0x401F, 0x8000000100000000ULL});
   static constexpr R roundingShift = R::fromBits(ExtendedBits{0x403E, 0xC000000000000000ULL});
   static constexpr R sine21 = R::fromBits(bitsOfDouble(0x1.71b8ef6dcf572p-66));
   static constexpr R sine19 = R::fromBits(bitsOfDouble(-0x1.2f49b46814157p-57));
@@ -136,12 +135,18 @@ SMEAR_TRIG_INLINE Reduced<R> reduce(R x) {
   const R c1 = Constants<R>::halfPiHigh;
   const R c2 = Constants<R>::halfPiMiddle;
   const R c3 = Constants<R>::halfPiLow;
-  // Within 2^31 * 2/pi: the conversion cannot fail, and needs no check of its own. The
-  // integer is only for the quadrant; the arithmetic goes on with the same integer made by
-  // rounding at 2^63, where the spacing of the format is 1, without a trip through memory.
+  // Within 2^31 * 2/pi: the conversion cannot fail, and needs no check of its own. On the
+  // coprocessor the integer is only for the quadrant, and the arithmetic goes on with the same
+  // integer made by rounding at 2^63, where the spacing of the format is 1, without a trip
+  // through memory.
   const R y = x * twoOverPi;
   const std::int64_t q = roundToInt64Deferred(y);
-  const R qr = (y + Constants<R>::roundingShift) - Constants<R>::roundingShift;
+  R qr;
+  if constexpr (R::kInCoprocessorRegisters) {
+    qr = (y + Constants<R>::roundingShift) - Constants<R>::roundingShift;
+  } else {
+    qr = R::fromInteger(q);
+  }
   const R t = x - qr * c1;  // exact: x and q * c1 lie within a factor of two
   R s, e;
   if constexpr (kFull) {
@@ -155,17 +160,6 @@ SMEAR_TRIG_INLINE Reduced<R> reduce(R x) {
     e = sumError + piecesError;
   }
   return {static_cast<int>(q & 3), s, e};
-}
-
-// Dekker's exact square: h + l == a * a.
-template <ExtendedReal R>
-SMEAR_TRIG_INLINE void exactSquare(R a, R& h, R& l) {
-  const R split = Constants<R>::dekkerSplit;  // 2^32 + 1
-  const R c = split * a;
-  const R a1 = c - (c - a);
-  const R a2 = a - a1;
-  h = a * a;
-  l = ((a1 * a1 - h) + (a1 * a2 + a1 * a2)) + a2 * a2;
 }
 
 template <ExtendedReal R>
@@ -258,18 +252,36 @@ template <ExtendedReal R>
 
 }  // namespace trigonometry
 
+namespace trigonometry {
+// The software arithmetic's operations are calls of their own: six copies of the whole
+// evaluation in the frame would only crowd the instruction cache.
+template <ExtendedReal R>
+[[gnu::noinline]] R evaluateOutOfLine(R x, bool cosineWanted) {
+  return evaluate(x, cosineWanted);
+}
+}  // namespace trigonometry
+
 // sine of an argument in radians. Zero and denormals give the argument itself; a NaN, an
-// infinity or a magnitude above 2^31 raises error 5. Both are inline where they are called:
-// an 80-bit argument passed to a call goes through memory, which delays the result.
+// infinity or a magnitude above 2^31 raises error 5. On the coprocessor both are inline where
+// they are called: an 80-bit argument passed to a call goes through memory, which delays the
+// result.
 template <ExtendedReal R>
 [[gnu::always_inline]] inline R sine(R x) {
-  return trigonometry::evaluate(x, false);
+  if constexpr (R::kInCoprocessorRegisters) {
+    return trigonometry::evaluate(x, false);
+  } else {
+    return trigonometry::evaluateOutOfLine(x, false);
+  }
 }
 
 // cosine of an argument in radians; zero and denormals give 1, the errors are those of sine.
 template <ExtendedReal R>
 [[gnu::always_inline]] inline R cosine(R x) {
-  return trigonometry::evaluate(x, true);
+  if constexpr (R::kInCoprocessorRegisters) {
+    return trigonometry::evaluate(x, true);
+  } else {
+    return trigonometry::evaluateOutOfLine(x, true);
+  }
 }
 
 }  // namespace numeric
