@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <random>
 
+#include "bench_machine.h"
 #include "display/argument_list.h"
 #include "display/screen_mode.h"
 #include "numeric/hardware_extended_real.h"
@@ -162,21 +163,9 @@ void FrameArithmetic(benchmark::State& state) {
   }
 }
 
-// A host that drops everything: frames are drawn and nothing else happens.
-class QuietHost : public platform::Host {
- public:
-  void keyboardPoll() override {}
-  bool waitForKey() override { return false; }
-  int readStandardInput() override { return -1; }
-  void writeStandardOutput(const std::uint8_t*, std::size_t) override {}
-};
-
 // Whole frames, drawing included, with the arithmetic of the argument.
 void Frames(benchmark::State& state, numeric::ArithmeticPath path) {
-  QuietHost host;
-  runtime::resetMachine(platform::MachineConfig{}, &host);
-  numeric::setUpStringStorage(32768);  // the fill borrows its free part
-  display::setScreenMode(display::ArgumentList{12});
+  bench_machine::startInMode12(32768);  // the fill borrows the free part of the strings
   numeric::state.arithmetic = path;
   for (auto _ : state) smear::drawFrame();
   state.SetItemsProcessed(state.iterations());

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_machine.h"
 #include "display/point_handover.h"
 #include "display/screen_mode.h"
 #include "drawing/circle.h"
@@ -19,23 +20,7 @@
 
 namespace {
 
-// A host that takes nothing in and lets nothing out.
-class QuietHost : public platform::Host {
- public:
-  void keyboardPoll() override {}
-  bool waitForKey() override { return false; }
-  int readStandardInput() override { return -1; }
-  void writeStandardOutput(const std::uint8_t*, std::size_t) override {}
-};
-
-QuietHost host;
-
-// The machine as the program has it once start-up is done: string storage set up, mode 12.
-void startInMode12() {
-  runtime::resetMachine(platform::MachineConfig{}, &host);
-  numeric::setUpStringStorage(21058);
-  display::setScreenMode(display::ArgumentList{12});
-}
+using bench_machine::startInMode12;
 
 // The pixels a fill inside an outline may change, the rows top to bottom and the pixels left
 // to right in eight-byte pieces, in every plane; kept to be put back before every fill.
