@@ -859,24 +859,33 @@ struct Accuracy {
 
 #if SMEAR_HAVE_X87_EXTENDED
 // The exact square is made two ways: Dekker's splitting on the coprocessor, the 128-bit product
-// in software. Both give the same two parts, whose sum is the exact square.
+// in software where the square and its rest are normal. Both give the same two parts, whose
+// sum is the exact square there; at the ends of the range, the same bits all the same.
 TEST_F(SoftwareAgainstHardware, ExactSquares) {
   std::mt19937_64 generator(77);
   int differences = 0;
   for (int i = 0; i < 200000; ++i) {
-    // 2^-40 to 2^8, both signs; every tenth a significand with a long run of ones or zeros.
+    // Mostly 2^-40 to 2^8, both signs; every tenth a significand with a long run of ones or
+    // zeros; every fourth anywhere in the range, denormals and unnormals among them.
     std::uint64_t significand = generator() | kTop;
     if (i % 10 == 0) significand = i % 20 == 0 ? ~(generator() >> 40) : kTop | (generator() >> 40);
+    const bool anywhere = i % 4 == 3;
+    if (anywhere && i % 8 == 7) significand &= ~kTop;
+    const auto exponent = static_cast<std::uint16_t>(anywhere ? generator() % 0x7FFF
+                                                              : 0x3FFF - 40 + generator() % 49);
     const ExtendedBits x =
-        make(static_cast<std::uint16_t>((0x3FFF - 40 + generator() % 49) | ((i & 1) << 15)),
-             significand);
+        make(static_cast<std::uint16_t>(exponent | ((i & 1) << 15)), significand);
     Soft sh, sl;
     numeric::exactSquare(Soft::fromBits(x), sh, sl);
     Hard hh, hl;
     numeric::exactSquare(Hard::fromBits(x), hh, hl);
+    clearFlags();
+    numeric::softwareArithmetic = {};
     differences += !(sh.bits() == hh.bits()) + !(sl.bits() == hl.bits());
-    const __float128 q = quadOf(x);
-    ASSERT_TRUE(quadOf(sh.bits()) + quadOf(sl.bits()) == q * q) << i;
+    if (!anywhere) {
+      const __float128 q = quadOf(x);
+      ASSERT_TRUE(quadOf(sh.bits()) + quadOf(sl.bits()) == q * q) << i;
+    }
   }
   EXPECT_EQ(differences, 0);
 }

@@ -41,8 +41,8 @@ concept ExtendedReal = requires(R a, R b, Single s, std::int64_t n, ExtendedBits
   { a == b } -> std::same_as<bool>;
   { absoluteValue(a) } -> std::same_as<R>;  // clears the sign, exact, raises nothing
   { squareRoot(a) } -> std::same_as<R>;
-  // h + l == a * a exactly, h the rounded square; for a normal `a` whose square is far from
-  // the ends of the range.
+  // h + l == a * a exactly, h the rounded square, wherever nothing underflows; the same bits
+  // as dekkerSquare below everywhere.
   { exactSquare(a, a, b) } -> std::same_as<void>;
   { toSingle(a) } -> std::same_as<Single>;            // nearest, ties to even; too large: error 6
   { roundToInt64(a) } -> std::same_as<std::int64_t>;  // nearest, ties to even; |a| < 2^62
@@ -63,5 +63,17 @@ concept ExtendedReal = requires(R a, R b, Single s, std::int64_t n, ExtendedBits
   { isZeroOrDenormal(a) } -> std::same_as<bool>;
   { signBit(a) } -> std::same_as<bool>;
 };
+
+// Dekker's exact square for any ExtendedReal: a = a1 + a2 with halves of 32 bits, whose
+// products are exact; h + l == a * a wherever nothing underflows.
+template <class R>
+void dekkerSquare(R a, R& h, R& l) {
+  const R split = R::fromBits(ExtendedBits{0x401F, 0x8000000100000000ULL});  // 2^32 + 1
+  const R c = split * a;
+  const R a1 = c - (c - a);
+  const R a2 = a - a1;
+  h = a * a;
+  l = ((a1 * a1 - h) + (a1 * a2 + a1 * a2)) + a2 * a2;
+}
 
 }  // namespace numeric

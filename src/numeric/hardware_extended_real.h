@@ -129,15 +129,8 @@ inline HardwareExtendedReal squareRoot(HardwareExtendedReal a) {
   return {__builtin_sqrtl(a.value)};
 #endif
 }
-// Dekker's splitting: a = a1 + a2 with halves of 32 bits, whose products are exact.
 inline void exactSquare(HardwareExtendedReal a, HardwareExtendedReal& h, HardwareExtendedReal& l) {
-  constexpr HardwareExtendedReal split =
-      HardwareExtendedReal::fromBits(ExtendedBits{0x401F, 0x8000000100000000ULL});  // 2^32 + 1
-  const HardwareExtendedReal c = split * a;
-  const HardwareExtendedReal a1 = c - (c - a);
-  const HardwareExtendedReal a2 = a - a1;
-  h = a * a;
-  l = ((a1 * a1 - h) + (a1 * a2 + a1 * a2)) + a2 * a2;
+  dekkerSquare(a, h, l);
 }
 inline Single toSingleDeferred(HardwareExtendedReal a) {
   return static_cast<Single>(a.value);

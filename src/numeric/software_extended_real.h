@@ -62,11 +62,20 @@ inline SoftwareExtendedReal operator-(SoftwareExtendedReal a, SoftwareExtendedRe
 inline SoftwareExtendedReal operator*(SoftwareExtendedReal a, SoftwareExtendedReal b) {
   return software::noted(software::multiply(a, b));
 }
-// The square's rest comes straight from the 128-bit product of the significands.
+// The square's rest comes straight from the 128-bit product of the significands, where the
+// square and its rest are normal numbers: there the two parts are Dekker's, whose operations
+// take the other cases.
 inline void exactSquare(SoftwareExtendedReal a, SoftwareExtendedReal& h, SoftwareExtendedReal& l) {
+  const int ea = a.signExponent & 0x7FFF;
+  // The square's exponent 2 ea - bias from 129 (its rest then normal too) to below the top.
+  constexpr int kLowest = (software::kBias + 129) / 2 + 1,
+                kHighest = (software::kBias + 0x7FFD) / 2 - 1;
+  if (ea < kLowest || ea > kHighest || (a.significand >> 63) == 0) [[unlikely]] {
+    dekkerSquare(a, h, l);
+    return;
+  }
   h = a * a;
   // a * a = p * 2^(2 ea - 2 bias - 126), and h = sh * 2^k on the same scale.
-  const int ea = a.signExponent & 0x7FFF;
   const int eh = h.signExponent & 0x7FFF;
   const int k = eh - 2 * ea + software::kBias + 63;
   const software::Wide p = static_cast<software::Wide>(a.significand) * a.significand;
