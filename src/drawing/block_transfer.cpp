@@ -253,16 +253,12 @@ std::uint64_t blockImageBytes(std::uint32_t width, std::uint32_t height) {
   return 4 + std::uint64_t{height} * 4 * ((std::uint64_t{width} + 7) / 8);
 }
 
-bool blockRowCodeAvailable(BlockRowCode code) {
-  return code == BlockRowCode::Pairs || avx2Available;
-}
-
 BlockRowCode blockRowCode() {
   return rowCode;
 }
 
 bool chooseBlockRowCode(BlockRowCode code) {
-  if (!blockRowCodeAvailable(code)) return false;
+  if (code == BlockRowCode::Avx2 && !avx2Available) return false;
   rowCode = code;
   return true;
 }

@@ -31,7 +31,6 @@ std::uint64_t blockImageBytes(std::uint32_t width, std::uint32_t height);
 // one with AVX2, which is taken when there. Both give the same bytes; tests and benchmarks
 // choose each in turn.
 enum class BlockRowCode : std::uint8_t { Pairs, Avx2 };
-bool blockRowCodeAvailable(BlockRowCode code);
 BlockRowCode blockRowCode();
 // Refused (false, nothing changed) for code this processor cannot run.
 bool chooseBlockRowCode(BlockRowCode code);

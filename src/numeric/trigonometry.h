@@ -208,11 +208,11 @@ SMEAR_TRIG_INLINE R cosinePolynomial(R hi, R lo) {
   return head + (headError + small);
 }
 
-// The shared front of sine and cosine: special arguments, the range rule and the reduction.
-// Returns false when the result is the special one already stored in `special`.
 template <ExtendedReal R>
 [[gnu::noinline]] R evaluateNearMultiple(R x, bool cosineWanted);
 
+// sine or cosine: special arguments, the range rule, the reduction (the full one with kFull)
+// and the polynomial of the remainder's quadrant.
 template <ExtendedReal R, bool kFull = false>
 SMEAR_TRIG_INLINE R evaluate(R x, bool cosineWanted) {
   // A condition noted before the call happened first, and is raised first.
@@ -248,17 +248,15 @@ template <ExtendedReal R>
   return evaluate<R, true>(x, cosineWanted);
 }
 
-#undef SMEAR_TRIG_INLINE
-
-}  // namespace trigonometry
-
-namespace trigonometry {
 // The software arithmetic's operations are calls of their own: six copies of the whole
 // evaluation in the frame would only crowd the instruction cache.
 template <ExtendedReal R>
 [[gnu::noinline]] R evaluateOutOfLine(R x, bool cosineWanted) {
   return evaluate(x, cosineWanted);
 }
+
+#undef SMEAR_TRIG_INLINE
+
 }  // namespace trigonometry
 
 // sine of an argument in radians. Zero and denormals give the argument itself; a NaN, an

@@ -142,7 +142,8 @@ struct Frame {
     blockFarY = store(widen<R>(s.sourceY) + c50);
   }
 
-  // 8, second half: the outline. `colour` gives the colour rounded to an integer.
+  // 8, second half: the outline, its point first. `colour` gives the colour rounded to an
+  // integer.
   template <class Mark>
   void outline(Mark mark) {
     mark(kSetFirstPoint);
