@@ -2,6 +2,7 @@
 #include <quadmath.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -113,6 +114,19 @@ TEST_F(NumericTest, ArithmeticConditionsAreRunTimeErrors) {
   EXPECT_EQ(exitStatusOf([&] { toSingle(ld(1e-4000L) * ld(1e-4000L)); }), -1);
   EXPECT_EQ(toSingle(ld(1e-50L)), 0.0f);
   EXPECT_EQ(toSingle(ld(1e-40L)), 1e-40f);
+}
+
+// The coprocessor's conditions are its own: flags the processor's other floating-point unit
+// keeps (here a division by zero in double precision) do not change the error.
+TEST_F(NumericTest, OnlyTheCoprocessorsOwnConditionsCount) {
+  volatile double one = 1.0, zero = 0.0;
+  volatile double infinite = one / zero;
+  (void)infinite;
+  ASSERT_NE(std::fetestexcept(FE_DIVBYZERO), 0);  // the stale flag is there
+  const long double big = 1e4000L;
+  EXPECT_EQ(exitStatusOf([&] { numeric::toSingle(ld(big) * ld(big)); }), 6);
+  EXPECT_NE(host.output.find("Overflow"), std::string::npos) << host.output;
+  EXPECT_EQ(host.output.find("Division by zero"), std::string::npos) << host.output;
 }
 
 TEST_F(NumericTest, SineAndCosineSpecialArguments) {

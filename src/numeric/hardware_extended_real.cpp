@@ -1,15 +1,14 @@
 #include "numeric/hardware_extended_real.h"
 
-#include <cfenv>
-
 #include "runtime/run_time_errors.h"
 
 namespace numeric {
 
 void raisePendingHardwareCondition() {
-  const int raised = std::fetestexcept(FE_INVALID | FE_OVERFLOW | FE_DIVBYZERO);
-  std::feclearexcept(FE_ALL_EXCEPT);
-  if (raised & FE_DIVBYZERO) runtime::raiseRunTimeError(runtime::kDivisionByZero);
+  const int marker = 0;
+  const std::uint16_t status = x87StatusAfter(marker);
+  discardPendingConditions(HardwareExtendedReal{});
+  if (status & 0x0004) runtime::raiseRunTimeError(runtime::kDivisionByZero);  // ZE
   runtime::raiseRunTimeError(runtime::kOverflow);
 }
 

@@ -19,7 +19,9 @@ namespace numeric {
 // flags of its status word. They are looked at where a result leaves the extended format (it is
 // stored as a Single or converted to an integer), which every result of the program does before
 // anything can see it: a condition is raised at the latest there, without a test per
-// operation. Raises error 11 for a division by zero, else error 6, and clears the flags.
+// operation. Raises error 11 for a division by zero, else error 6, and clears the flags. Only
+// the coprocessor's own flags count: the processor's other floating-point unit keeps flags of
+// its own, which the program's arithmetic never sets.
 [[noreturn]] void raisePendingHardwareCondition();
 
 inline constexpr std::uint16_t kX87ErrorFlags = 0x0001 | 0x0004 | 0x0008;  // IE, ZE, OE
