@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "numeric/hardware_extended_real.h"
+#include "numeric/rounding.h"
 #include "numeric/trigonometry.h"
 #include "runtime/runtime_state.h"
 #include "test_machine.h"
@@ -373,6 +374,90 @@ TEST_F(CheckedOperators, ConditionsBecomeRunTimeErrors) {
   EXPECT_EQ(errorsOfTheConditions<Soft>(), expected);
 #if SMEAR_HAVE_X87_EXTENDED
   EXPECT_EQ(errorsOfTheConditions<numeric::HardwareExtendedReal>(), expected);
+#endif
+}
+
+// The first operation that fails decides the error, however many fail after it before a
+// result leaves the extended format: the flags keep no order, but a division by zero that
+// follows another failure must not turn its "Overflow" into "Division by zero".
+template <class R>
+std::vector<int> errorsOfFailingChains() {
+  using numeric::toSingle;
+  using testing_support::exitStatusOf;
+  const R one = opaque(R::fromInteger(1));
+  const R zero = opaque(R::fromInteger(0));
+  const R largest = opaque(R::fromBits(make(0x7FFE, kOnes)));
+  const R quiet = opaque(R::fromBits(make(0x7FFF, 0xC000000000000001ULL)));
+  const auto fail = [](R r) { (void)opaque(r); };  // a result noted, not yet checked
+  const std::function<void()> bodies[] = {
+      [&] {  // an overflow, then a division by zero, then a store
+        fail(largest * largest);
+        fail(one / zero);
+        (void)toSingle(one);
+      },
+      [&] {  // an invalid operation, then a division by zero
+        fail(zero / zero);
+        fail(one / zero);
+        (void)toSingle(one);
+      },
+      [&] {
+        fail(squareRoot(-one));
+        fail(one / zero);
+        fail(one / zero);
+        (void)roundToInt64(one);
+      },
+      [&] {  // the overflow of the store itself comes after the division
+        fail(one / zero);
+        (void)toSingle(largest);
+      },
+      [&] {  // a division by zero first, then the others
+        fail(one / zero);
+        fail(largest * largest);
+        fail(zero / zero);
+        (void)toSingle(one);
+      },
+      [&] {
+        fail(one / zero);
+        fail(largest + largest);
+        fail(one / zero);
+        (void)toSingle(one);
+      },
+      [&] {  // stores deferred to one check, as the frame makes them
+        (void)numeric::toSingleDeferred(opaque(largest * largest));
+        (void)numeric::toSingleDeferred(opaque(one / zero));
+        settlePendingConditions(one);
+      },
+      [&] {
+        (void)numeric::toSingleDeferred(opaque(one / zero));
+        (void)numeric::toSingleDeferred(largest);
+        settlePendingConditions(one);
+      },
+      [&] {  // a rounding that fails by itself, after a division by zero
+        fail(one / zero);
+        (void)numeric::roundToInteger(quiet);
+      },
+      [&] {
+        fail(zero / zero);
+        (void)numeric::roundToInteger(opaque(one / zero));
+      },
+      [&] {  // a division by zero forgotten with the rest is no longer the first
+        fail(one / zero);
+        discardPendingConditions(one);
+        fail(largest * largest);
+        fail(one / zero);
+        (void)toSingle(one);
+      },
+  };
+  std::vector<int> statuses;
+  for (const auto& body : bodies) statuses.push_back(exitStatusOf(body));
+  return statuses;
+}
+
+TEST_F(CheckedOperators, TheFirstFailingOperationDecidesTheError) {
+  const std::vector<int> expected = {6, 6, 6, 11, 11, 11, 6, 11, 11, 6, 6};
+  EXPECT_EQ(errorsOfFailingChains<Soft>(), expected);
+#if SMEAR_HAVE_X87_EXTENDED
+  EXPECT_EQ(errorsOfFailingChains<numeric::HardwareExtendedReal>(), expected);
 #endif
 }
 

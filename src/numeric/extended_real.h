@@ -21,7 +21,7 @@ struct ExtendedBits {
 //
 // Arithmetic rounds to 64 significant bits, to nearest with ties to even. An invalid
 // operation or an overflow raises run-time error 6, a division by zero error 11; underflow
-// is silent.
+// is silent. Where several operations fail before a check, the first of them decides.
 template <class R>
 concept ExtendedReal = requires(R a, R b, Single s, std::int64_t n, ExtendedBits bits) {
   // Whether values live in the coprocessor's registers, where calls and integer conversions

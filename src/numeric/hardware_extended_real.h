@@ -24,7 +24,10 @@ namespace numeric {
 // its own, which the program's arithmetic never sets.
 [[noreturn]] void raisePendingHardwareCondition();
 
-inline constexpr std::uint16_t kX87ErrorFlags = 0x0001 | 0x0004 | 0x0008;  // IE, ZE, OE
+inline constexpr std::uint16_t kX87Invalid = 0x0001;     // IE
+inline constexpr std::uint16_t kX87ZeroDivide = 0x0004;  // ZE
+inline constexpr std::uint16_t kX87Overflow = 0x0008;    // OE
+inline constexpr std::uint16_t kX87ErrorFlags = kX87Invalid | kX87ZeroDivide | kX87Overflow;
 
 // The status word, read after `after` has been computed.
 template <class T>
@@ -88,7 +91,13 @@ inline HardwareExtendedReal operator-(HardwareExtendedReal a, HardwareExtendedRe
 inline HardwareExtendedReal operator*(HardwareExtendedReal a, HardwareExtendedReal b) {
   return {a.value * b.value};
 }
+// A division by zero, which notes its condition only when nothing has failed since the flags
+// were cleared: the flags keep no order, and the first failing operation decides the error.
+[[gnu::cold]] HardwareExtendedReal divideByZero(HardwareExtendedReal a, HardwareExtendedReal b);
+
 inline HardwareExtendedReal operator/(HardwareExtendedReal a, HardwareExtendedReal b) {
+  if (b.value == 0) [[unlikely]]
+    return divideByZero(a, b);
   return {a.value / b.value};
 }
 inline HardwareExtendedReal operator-(HardwareExtendedReal a) {

@@ -11,13 +11,15 @@
 namespace numeric {
 
 // The nearest integer, ties to even, as a signed 16-bit value. A value that rounds outside
-// -32768 ... 32767, or a NaN, raises error 6.
+// -32768 ... 32767, or a NaN, raises error 6; a condition noted before, in the arithmetic that
+// made the value, failed first and is raised instead.
 template <ExtendedReal R>
 std::int16_t roundToInteger(R value) {
   const R half = R::fromBits(ExtendedBits{0x3FFE, 0x8000000000000000ULL});
   const R lowest = R::fromInteger(-32768) - half;  // -32768.5 still rounds to -32768
   const R limit = R::fromInteger(32767) + half;    // 32767.5 rounds to 32768
   if (isNaN(value) || value < lowest || limit <= value) {
+    settlePendingConditions(value);
     runtime::raiseRunTimeError(runtime::kOverflow);
   }
   return static_cast<std::int16_t>(roundToInt64(value));

@@ -11,7 +11,9 @@ namespace numeric {
 // moments. Like the coprocessor's status word, it notes an invalid operation, an overflow or a
 // division by zero in sticky flags, and looks at them where a result leaves the extended
 // format (stored as a Single or converted to an integer): error 11 when a division by zero is
-// among them, else error 6. Underflow and inexact results are silent.
+// among them, else error 6. A division by zero is noted only when it is the first failure
+// since the flags were cleared, so that the first failing operation decides the error.
+// Underflow and inexact results are silent.
 //
 // The arithmetic itself, with the conditions each operation raises, is in
 // software_arithmetic.h.
@@ -29,8 +31,13 @@ namespace software {
 
 // Only the general paths raise error conditions, so the common case costs one test.
 inline void note(unsigned conditions) {
-  if (conditions & kErrorConditions) [[unlikely]]
-    softwareArithmetic.pendingConditions |= conditions & kErrorConditions;
+  if (conditions & kErrorConditions) [[unlikely]] {
+    unsigned& pending = softwareArithmetic.pendingConditions;
+    unsigned errors = conditions & kErrorConditions;
+    // After an invalid operation or an overflow the error is "Overflow", whatever follows.
+    if (pending & (kInvalidCondition | kOverflowCondition)) errors &= ~kDivisionByZeroCondition;
+    pending |= errors;
+  }
 }
 inline SoftwareExtendedReal noted(Result r) {
   note(r.conditions);
