@@ -2,7 +2,7 @@
 // screen or, when handle 1 is not the console, to standard output. Checked against the text
 // grid worked out cell by cell as the rules describe it: the cursor (always inside the grid),
 // the glyphs and their colour, the scrolls of the text window, row 30 below it, the bells, and
-// the bytes written to standard output.
+// the bytes written to standard output: the string's own, with CR LF for each line end.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,7 +33,11 @@ class Grid {
   void print(const std::string& bytes) {
     const int room = column_ > kColumns ? 0 : kColumns - (column_ - 1);
     if (static_cast<int>(bytes.size()) > room && column_ != 1) endLine();
-    for (const char c : bytes) write(static_cast<std::uint8_t>(c));
+    if (drawing_) {
+      for (const char c : bytes) write(static_cast<std::uint8_t>(c));
+    } else {
+      output_ += bytes;  // no byte acts on the cursor there
+    }
     endLine();
   }
 
@@ -49,7 +53,6 @@ class Grid {
     switch (b) {
       case 0x07:
         ++bells_;
-        if (!drawing_) output_ += '\a';
         return;
       case 0x09:
         do {
@@ -102,16 +105,12 @@ class Grid {
 
   void drawn(std::uint8_t b) {
     if (column_ > kColumns) endLine();
-    if (drawing_) {
-      // The whole cell: glyph pixels in the text colour, the rest colour 0.
-      for (int line = 0; line < 16; ++line) {
-        const int offset = ((row_ - 1) * 16 + line) * 80 + (column_ - 1);
-        for (int k = 0; k < 4; ++k) {
-          screen_[k][offset] = (color_ >> k) & 1 ? platform::kFont8x16[b][line] : 0;
-        }
+    // The whole cell: glyph pixels in the text colour, the rest colour 0.
+    for (int line = 0; line < 16; ++line) {
+      const int offset = ((row_ - 1) * 16 + line) * 80 + (column_ - 1);
+      for (int k = 0; k < 4; ++k) {
+        screen_[k][offset] = (color_ >> k) & 1 ? platform::kFont8x16[b][line] : 0;
       }
-    } else {
-      output_ += static_cast<char>(b);
     }
     ++column_;
   }
@@ -277,16 +276,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       require(host.bells == grid.bells(), "each bell byte sounds the bell");
       require(host.output.empty(), "text on the screen writes nothing to standard output");
     } else {
-      // Which control bytes reach a file is not settled; the text and the line ends are.
-      std::string plain;
-      for (const char c : host.output) {
-        if (static_cast<std::uint8_t>(c) >= 0x20 || c == '\r' || c == '\n') plain += c;
-      }
-      std::string expectedPlain;
-      for (const char c : grid.output()) {
-        if (static_cast<std::uint8_t>(c) >= 0x20 || c == '\r' || c == '\n') expectedPlain += c;
-      }
-      require(plain == expectedPlain, "standard output gets the text with CR LF line ends");
+      require(host.output == grid.output(),
+              "standard output gets the string's bytes with CR LF line ends");
+      require(host.bells == 0, "a bell byte for standard output is only a byte");
     }
     require(numeric::temporaryCount() == temporaries - (form == 2 && !bytes.empty() ? 1 : 0),
             "a temporary argument is released");

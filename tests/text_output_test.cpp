@@ -337,39 +337,41 @@ class TextOutputToAStream : public TextOutput {
   TextOutputToAStream() { toStream = true; }
 };
 
+// The string's own bytes, whatever they are; only the line ends printLine makes become CR LF.
 TEST_F(TextOutputToAStream, TheBytesGoToStandardOutputWithCrLfLineEnds) {
-  std::string eighty, hundred;
+  std::string eighty, hundred, everyByte;
   for (int i = 0; i < 80; ++i) eighty.push_back(static_cast<char>('A' + i % 26));
   for (int i = 0; i < 100; ++i) hundred.push_back(static_cast<char>('0' + i % 10));
+  for (int i = 0; i < 256; ++i) everyByte.push_back(static_cast<char>(i));
   struct Case {
     std::pair<int, int> start;
     std::string text, output;
+    std::pair<int, int> after;
   };
-  const Case table[] = {
-      {{1, 1}, "Sia programa parase Kantrupas", "Sia programa parase Kantrupas\r\n"},
-      {{1, 1}, "", "\r\n"},
-      {{1, 1}, eighty, eighty + "\r\n"},
-      {{1, 1}, hundred, hundred.substr(0, 80) + "\r\n" + hundred.substr(80) + "\r\n"},
-      {{5, 75}, "0123456789", "\r\n0123456789\r\n"},
-      {{5, 75}, "abcdef", "abcdef\r\n"},
-      {{1, 1}, "a\tb", "a       b\r\n"},
-      {{1, 1}, "a\rb", "a\r\nb\r\n"},
-      {{1, 1}, "a\nb", "a\r\nb\r\n"},
-      {{1, 1}, "a\ab", "a\ab\r\n"},  // DOS puts the bell where its output goes
-      {{1, 1},
-       "a\x0C\x0B\x1C\x1D\x1E\x1F"
-       "b",
-       "ab\r\n"},  // cursor moves write nothing
-      {{1, 1}, std::string("\x00\x01\x1B\xFF", 4), std::string("\x00\x01\x1B\xFF\r\n", 6)},
+  std::vector<Case> table = {
+      {{1, 1}, "Sia programa parase Kantrupas", "Sia programa parase Kantrupas\r\n", {2, 1}},
+      {{1, 1}, "", "\r\n", {2, 1}},
+      {{1, 1}, eighty, eighty + "\r\n", {2, 1}},
+      {{1, 1}, hundred, hundred + "\r\n", {2, 1}},            // no line end where the screen wraps
+      {{5, 75}, "0123456789", "\r\n0123456789\r\n", {7, 1}},  // too long for the rest
+      {{5, 75}, "abcdef", "abcdef\r\n", {6, 1}},
+      {{1, 1}, everyByte, everyByte + "\r\n", {2, 1}},
   };
+  // Each control byte, those that act on the screen and those that show a glyph there.
+  for (int b = 0; b < 0x20; ++b) {
+    const std::string text = std::string("a") + static_cast<char>(b) + "b";
+    table.push_back({{3, 1}, text, text + "\r\n", {4, 1}});
+  }
+  table.push_back({{3, 1}, "\x7F\xFF", "\x7F\xFF\r\n", {4, 1}});
   fillScreen(kBackground);
   for (const Case& c : table) {
     host.output.clear();
     placeCursor(c.start.first, c.start.second);
     print(c.text);
-    EXPECT_EQ(host.output, c.output) << c.text;
+    EXPECT_EQ(host.output, c.output) << testing::PrintToString(c.text);
+    EXPECT_EQ(cursor(), c.after) << testing::PrintToString(c.text);
   }
-  EXPECT_EQ(host.bells, 0);
+  EXPECT_EQ(host.bells, 0);  // the bell byte is standard output's, as any other
   for (int row = 1; row <= 30; ++row) EXPECT_TRUE(rowIsColour(row, kBackground)) << row;
 }
 
@@ -377,8 +379,11 @@ TEST_F(TextOutputToAStream, TheLineEndsAreCountedAsOnTheScreen) {
   placeCursor(29, 1);
   print("abc");
   EXPECT_EQ(cursor(), std::make_pair(29, 1));
-  placeCursor(3, 1);
+  placeCursor(30, 1);
   print("abc");
+  EXPECT_EQ(cursor(), std::make_pair(29, 1));
+  placeCursor(3, 1);
+  print("a\rb\nc\x0B");
   EXPECT_EQ(cursor(), std::make_pair(4, 1));
 }
 

@@ -1,6 +1,7 @@
 #include "display/text_output.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "display/raster_surface.h"
@@ -52,10 +53,10 @@ class LineWriter {
   }
   bool atLineStart() const { return state.textCursor.column == 1; }
 
+  // One byte on the screen: drawn, or acting as a control byte.
   void write(std::uint8_t b) {
     switch (b) {
       case kBell:
-        flush();  // the bell sounds after the bytes before it
         platform::dos::consoleOutput(kBell);
         return;
       case kTab:
@@ -89,6 +90,11 @@ class LineWriter {
         drawByte(b);  // every other byte shows its glyph, the other control bytes included
         return;
     }
+  }
+
+  // The bytes as they are, for standard output: none of them acts on the TextCursor there.
+  void writeAsIs(std::span<const std::uint8_t> bytes) {
+    output_.insert(output_.end(), bytes.begin(), bytes.end());
   }
 
   void endLine() {
@@ -127,12 +133,8 @@ class LineWriter {
 
   void drawByte(std::uint8_t b) {
     if (column() > state.textColumns) endLine();
-    if (drawing_) {
-      placeBiosCursor(row(), column());
-      videoBios::writeCharacterAttribute(b, state.foregroundColor);
-    } else {
-      output_.push_back(b);
-    }
+    placeBiosCursor(row(), column());
+    videoBios::writeCharacterAttribute(b, state.foregroundColor);
     moveTo(row(), column() + 1);
   }
 
@@ -144,10 +146,8 @@ class LineWriter {
   }
 
   void clearWindow() {
-    if (drawing_) {
-      for (int r = state.textWindow.top; r <= state.textWindow.bottom; ++r) blankRow(r);
-      blankRow(state.textRows);
-    }
+    for (int r = state.textWindow.top; r <= state.textWindow.bottom; ++r) blankRow(r);
+    blankRow(state.textRows);
     moveTo(state.textWindow.top, 1);
   }
 
@@ -202,7 +202,11 @@ void printLine(const numeric::StringValue& text) {
   if (static_cast<int>(bytes.size()) > writer.columnsLeft() && !writer.atLineStart()) {
     writer.endLine();
   }
-  for (const std::uint8_t b : bytes) writer.write(b);
+  if (runtime::state.stdoutIsConsole) {
+    for (const std::uint8_t b : bytes) writer.write(b);
+  } else {
+    writer.writeAsIs(bytes);
+  }
   numeric::releaseIfTemporary(text);
   writer.endLine();
   writer.finish();

@@ -15,8 +15,10 @@ void setColor(const ArgumentList& arguments);
 // scrolls the window. A string that does not fit in the rest of the line starts on a new line.
 // A temporary argument is released.
 //
-// When handle 1 is not the console nothing is drawn: the same bytes go to standard output
-// through DOS, each line end as CR LF, and the TextCursor counts columns as on the screen.
+// When handle 1 is not the console nothing is drawn: the string's own bytes go to standard
+// output through DOS, control bytes included, and only the line ends printLine makes (the one
+// after the string, and one before it when it does not fit the rest of the line) become CR LF.
+// The TextCursor counts those line ends as on the screen.
 void printLine(const numeric::StringValue& text);
 
 }  // namespace display
