@@ -1,7 +1,8 @@
 // setColor and printLine with any bytes from any cursor position the text grid allows, on the
 // screen or, when handle 1 is not the console, to standard output. Checked against the text
-// grid worked out cell by cell as the rules describe it: the cursor (always inside the grid),
-// the glyphs and their colour, the scrolls of the text window, row 30 below it, the bells, and
+// grid worked out cell by cell as the rules describe it, 30 rows of 8 x 16 cells or, from a
+// 60-row text screen, 60 rows of 8 x 8: the cursor (always inside the grid), the glyphs and
+// their colour, the scrolls of the text window, the last row below it, the bells, and
 // the bytes written to standard output: the string's own, with CR LF for each line end.
 #include <cstdint>
 #include <string>
@@ -21,14 +22,20 @@ using fuzzing::Planes;
 using fuzzing::require;
 
 constexpr int kColumns = 80;
-constexpr int kRows = 30;
-constexpr int kTop = 1, kBottom = 29;  // the text window
+constexpr int kTop = 1;  // the text window's top row; its bottom is the row above the last
 
 // The text grid as the rules describe it.
 class Grid {
  public:
-  Grid(Planes& screen, bool drawing, int row, int column, int color)
-      : screen_(screen), drawing_(drawing), row_(row), column_(column), color_(color) {}
+  Grid(Planes& screen, bool drawing, int rows, int row, int column, int color)
+      : screen_(screen),
+        drawing_(drawing),
+        rows_(rows),
+        bottom_(rows - 1),
+        height_(rows == 60 ? 8 : 16),
+        row_(row),
+        column_(column),
+        color_(color) {}
 
   void print(const std::string& bytes) {
     const int room = column_ > kColumns ? 0 : kColumns - (column_ - 1);
@@ -47,7 +54,7 @@ class Grid {
   const std::string& output() const { return output_; }
 
  private:
-  bool insideWindow() const { return row_ >= kTop && row_ <= kBottom; }
+  bool insideWindow() const { return row_ >= kTop && row_ <= bottom_; }
 
   void write(std::uint8_t b) {
     switch (b) {
@@ -68,15 +75,15 @@ class Grid {
         column_ = 1;
         return;
       case 0x0C:
-        for (int r = kTop; r <= kBottom; ++r) blank(r);
-        blank(kRows);
+        for (int r = kTop; r <= bottom_; ++r) blank(r);
+        blank(rows_);
         row_ = kTop;
         column_ = 1;
         return;
       case 0x1C:
         if (column_ < kColumns) {
           ++column_;
-        } else if (insideWindow() && row_ < kBottom) {
+        } else if (insideWindow() && row_ < bottom_) {
           ++row_;
           column_ = 1;
         } else {
@@ -95,7 +102,7 @@ class Grid {
         if (insideWindow() && row_ != kTop) --row_;
         return;
       case 0x1F:
-        if (insideWindow() && row_ != kBottom) ++row_;
+        if (insideWindow() && row_ != bottom_) ++row_;
         return;
       default:
         drawn(b);
@@ -106,19 +113,19 @@ class Grid {
   void drawn(std::uint8_t b) {
     if (column_ > kColumns) endLine();
     // The whole cell: glyph pixels in the text colour, the rest colour 0.
-    for (int line = 0; line < 16; ++line) {
-      const int offset = ((row_ - 1) * 16 + line) * 80 + (column_ - 1);
-      for (int k = 0; k < 4; ++k) {
-        screen_[k][offset] = (color_ >> k) & 1 ? platform::kFont8x16[b][line] : 0;
-      }
+    for (int line = 0; line < height_; ++line) {
+      const int offset = ((row_ - 1) * height_ + line) * 80 + (column_ - 1);
+      const std::uint8_t glyph =
+          height_ == 8 ? platform::kFont8x8[b][line] : platform::kFont8x16[b][line];
+      for (int k = 0; k < 4; ++k) screen_[k][offset] = (color_ >> k) & 1 ? glyph : 0;
     }
     ++column_;
   }
 
   void endLine() {
     column_ = 1;
-    if (row_ == kRows) row_ = kBottom;
-    if (row_ == kBottom) {
+    if (row_ == rows_) row_ = bottom_;
+    if (row_ == bottom_) {
       scroll();
     } else {
       ++row_;
@@ -126,24 +133,28 @@ class Grid {
     if (!drawing_) output_ += "\r\n";
   }
 
-  // Text rows 2 to 29 move up one text row over the full width; row 29 becomes colour 0.
+  // The window's rows below its top move up one text row over the full width; its bottom row
+  // becomes colour 0.
   void scroll() {
     if (!drawing_) return;
+    const int rowBytes = height_ * 80;
     for (int k = 0; k < 4; ++k) {
       std::uint8_t* plane = screen_[k].data();
-      std::memmove(plane + (kTop - 1) * 16 * 80, plane + kTop * 16 * 80,
-                   (kBottom - kTop) * 16 * 80);
+      std::memmove(plane + (kTop - 1) * rowBytes, plane + kTop * rowBytes,
+                   (bottom_ - kTop) * rowBytes);
     }
-    blank(kBottom);
+    blank(bottom_);
   }
 
   void blank(int row) {
     if (!drawing_) return;
-    for (int k = 0; k < 4; ++k) std::memset(screen_[k].data() + (row - 1) * 16 * 80, 0, 16 * 80);
+    const int rowBytes = height_ * 80;
+    for (int k = 0; k < 4; ++k) std::memset(screen_[k].data() + (row - 1) * rowBytes, 0, rowBytes);
   }
 
   Planes& screen_;
   bool drawing_;
+  int rows_, bottom_, height_;
   int row_, column_, color_;
   int bells_ = 0;
   std::string output_;
@@ -201,6 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t setup = in.byte();
   const bool drawing = (setup & 1) == 0;
   platform::MachineConfig config;
+  config.startupTextRows = setup & 2 ? 60 : 25;
   fuzzing::powerOn(config);
   fuzzing::quietHost().keepOutput = true;
   if (drawing) {
@@ -210,11 +222,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   numeric::setUpStringStorage(21058);
   display::setScreenMode(display::ArgumentList{12});
+  const int rows = setup & 2 ? 60 : 30;
+  require(display::state.textRows == rows, "the grid keeps 60 rows, and has 30 otherwise");
   fuzzing::Noise noise(in.take<std::uint32_t>());
   for (auto& plane : platform::pc.vga.planes) {
     fuzzing::fillWithNoise(noise, plane.data(), platform::Vga::kPlaneBytes);
   }
-  display::state.textCursor = display::TextCursor{static_cast<std::uint8_t>(in.between(1, 30)),
+  display::state.textCursor = display::TextCursor{static_cast<std::uint8_t>(in.between(1, rows)),
                                                   static_cast<std::uint8_t>(in.between(1, 81))};
 
   static Planes expected;
@@ -255,8 +269,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const int temporaries = numeric::temporaryCount();
 
-    Grid grid(expected, drawing, display::state.textCursor.row, display::state.textCursor.column,
-              display::state.foregroundColor);
+    Grid grid(expected, drawing, rows, display::state.textCursor.row,
+              display::state.textCursor.column, display::state.foregroundColor);
     grid.print(bytes);
     fuzzing::QuietHost& host = fuzzing::quietHost();
     host.output.clear();
@@ -264,7 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int got = fuzzing::runKeeping([&] { display::printLine(text); });
     require(got == 0, "printLine raises no error");
     const display::TextCursor cursor = display::state.textCursor;
-    require(cursor.row >= 1 && cursor.row <= kRows && cursor.column >= 1 &&
+    require(cursor.row >= 1 && cursor.row <= rows && cursor.column >= 1 &&
                 cursor.column <= kColumns + 1,
             "the cursor stays inside the text grid");
     require(cursor.row == grid.row() && cursor.column == grid.column(),

@@ -1,8 +1,8 @@
 // setScreenMode and setColor with any argument lists, one call after another, on a VGA or an
-// EGA, from the text screen of start-up. Each call is checked against the rules worked out
-// step by step: whether it raises error 5, and then that the picture, the text screen, the
-// palette and the current mode are as they were; otherwise the mode, colour switch, pages,
-// text grid, text window and colours it leaves, and whether the picture was cleared.
+// EGA, from the text screen of start-up (25 rows, or 60 with the 8 x 8 font). Each call is checked
+// against the rules worked out step by step: whether it raises error 5, and then that the picture,
+// the text screen, the palette and the current mode are as they were; otherwise the mode, colour
+// switch, pages, text grid, text window and colours it leaves, and whether the picture was cleared.
 #include <cstring>
 #include <optional>
 
@@ -90,7 +90,9 @@ ModeOutcome modeModel(const display::ArgumentList& list) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzing::Input in(data, size);
   platform::MachineConfig config;
-  config.adapter = in.byte() & 1 ? platform::VideoAdapter::Ega : platform::VideoAdapter::Vga;
+  const std::uint8_t machine = in.byte();
+  config.adapter = machine & 1 ? platform::VideoAdapter::Ega : platform::VideoAdapter::Vga;
+  config.startupTextRows = machine & 2 ? 60 : 25;
   fuzzing::powerOn(config);
   numeric::setUpStringStorage(21058);
   for (int call = 0; call < 6 && !in.empty(); ++call) {
@@ -150,6 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(s.foregroundColor == o.mode->defaultForeground, "the mode's default foreground");
     if (o.newVideoMode) {
       require(platform::pc.vga.biosMode == o.mode->biosMode, "the video mode is set");
+      require((platform::pc.vga.fontHeight == 8) == (o.textRows == 60),
+              "60 text rows take the 8 x 8 font, other grids the mode's own");
       bool clear = true;
       for (const auto& plane : platform::pc.vga.planes) {
         for (const std::uint8_t b : plane) clear &= b == 0;

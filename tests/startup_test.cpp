@@ -6,6 +6,7 @@
 
 #include "display/raster_surface.h"
 #include "numeric/numeric_state.h"
+#include "platform/font.h"
 #include "platform/pc.h"
 #include "smear/smear_program.h"
 #include "test_machine.h"
@@ -152,6 +153,39 @@ TEST_F(Startup, QuestionMarkThenAKeyEndsAfterTheCreditLine) {
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(host.waitKeys.size(), 0u);
   EXPECT_EQ(pc.vga.biosMode, 0x03);
+  EXPECT_TRUE(textScreenBlank());
+}
+
+// Started from a text screen of 80 x 60, the program's text grid keeps 60 rows: the credit
+// line is drawn in 8 x 8 cells, and the ending brings the 60-row text screen back.
+TEST_F(Startup, FromASixtyRowScreenTheCreditLineTakesEightPixelCells) {
+  config.startupTextRows = 60;
+  host.pollKeys = {{10, 0x353F}};
+  host.waitKeys = {0x2D78};
+  int rowsAtEnding = 0;
+  bool creditInSmallCells = false;
+  host.onEnding = [&] {
+    rowsAtEnding = display::state.textRows;
+    const std::string credit = "Sia programa parase Kantrupas";
+    creditInSmallCells = true;
+    for (std::size_t c = 0; c < credit.size(); ++c) {
+      for (int line = 0; line < 8; ++line) {
+        for (int bit = 0; bit < 8; ++bit) {
+          const bool set =
+              (platform::kFont8x8[static_cast<std::uint8_t>(credit[c])][line] >> (7 - bit)) & 1;
+          const int x = static_cast<int>(c) * 8 + bit;
+          creditInSmallCells &= platform::pixelOf(pc.vga.planes, x, line) == (set ? 4 : 0);
+        }
+      }
+    }
+  };
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(rowsAtEnding, 60);
+  EXPECT_TRUE(creditInSmallCells);
+  EXPECT_EQ(pc.vga.biosMode, 0x03);
+  EXPECT_EQ(pc.vga.textRows, 60);
+  EXPECT_EQ(pc.vga.fontHeight, 8);
+  EXPECT_EQ(display::state.textRows, 60);
   EXPECT_TRUE(textScreenBlank());
 }
 

@@ -44,12 +44,15 @@ void fillScreen(int colour) {
   }
 }
 
-// Whether the cell (1-based) shows the glyph of `character` in `colour` on colour 0.
-bool cellShows(int row, int column, std::uint8_t character, int colour) {
-  for (int line = 0; line < 16; ++line) {
+// Whether the cell (1-based) of a grid of `height`-pixel cells shows the glyph of `character`
+// in `colour` on colour 0.
+bool cellShows(int row, int column, std::uint8_t character, int colour, int height = 16) {
+  for (int line = 0; line < height; ++line) {
+    const std::uint8_t bits =
+        height == 8 ? platform::kFont8x8[character][line] : platform::kFont8x16[character][line];
     for (int bit = 0; bit < 8; ++bit) {
-      const bool set = (platform::kFont8x16[character][line] >> (7 - bit)) & 1;
-      const int pixel = display::readPixel((column - 1) * 8 + bit, (row - 1) * 16 + line);
+      const bool set = (bits >> (7 - bit)) & 1;
+      const int pixel = display::readPixel((column - 1) * 8 + bit, (row - 1) * height + line);
       if (pixel != (set ? colour : 0)) return false;
     }
   }
@@ -57,11 +60,11 @@ bool cellShows(int row, int column, std::uint8_t character, int colour) {
 }
 
 // The cell's one colour, or nullopt when it holds more than one.
-std::optional<int> cellColour(int row, int column) {
-  const int first = display::readPixel((column - 1) * 8, (row - 1) * 16);
-  for (int line = 0; line < 16; ++line) {
+std::optional<int> cellColour(int row, int column, int height = 16) {
+  const int first = display::readPixel((column - 1) * 8, (row - 1) * height);
+  for (int line = 0; line < height; ++line) {
     for (int bit = 0; bit < 8; ++bit) {
-      if (display::readPixel((column - 1) * 8 + bit, (row - 1) * 16 + line) != first) {
+      if (display::readPixel((column - 1) * 8 + bit, (row - 1) * height + line) != first) {
         return std::nullopt;
       }
     }
@@ -69,9 +72,9 @@ std::optional<int> cellColour(int row, int column) {
   return first;
 }
 
-bool rowIsColour(int row, int colour) {
+bool rowIsColour(int row, int colour, int height = 16) {
   for (int column = 1; column <= 80; ++column) {
-    if (cellColour(row, column) != colour) return false;
+    if (cellColour(row, column, height) != colour) return false;
   }
   return true;
 }
@@ -90,6 +93,7 @@ class TextOutput : public ::testing::Test {
   void SetUp() override {
     platform::MachineConfig config;
     config.handle1 = toStream ? platform::HandleKind::Stream : platform::HandleKind::Console;
+    config.startupTextRows = startupTextRows;
     testing_support::powerOn(host, config);
     runtime::state.stdoutIsConsole = !toStream;
     runtime::state.stdinIsConsole = false;  // no key prompt after an error
@@ -99,6 +103,7 @@ class TextOutput : public ::testing::Test {
   }
   void print(const std::string& text) { display::printLine(numeric::literalString(text)); }
   bool toStream = false;
+  int startupTextRows = 25;
   BellCountingHost host;
 };
 
@@ -330,6 +335,57 @@ TEST_F(TextOutput, ATemporaryIsReleased) {
   EXPECT_EQ(numeric::temporaryCount(), 0);
   EXPECT_TRUE(cellShows(1, 1, 'o', 15));
   EXPECT_TRUE(cellShows(1, 2, 'k', 15));
+}
+
+// Mode 12 switched on from a text screen of 80 x 60: the grid keeps its 60 rows, of 8 x 8 cells.
+class TextOutputOnSixtyRows : public TextOutput {
+ protected:
+  TextOutputOnSixtyRows() { startupTextRows = 60; }
+};
+
+TEST_F(TextOutputOnSixtyRows, TheGridHasSixtyRowsOfEightPixelCells) {
+  EXPECT_EQ(display::state.textRows, 60);
+  EXPECT_EQ(display::state.textWindow.top, 1);
+  EXPECT_EQ(display::state.textWindow.bottom, 59);
+  fillScreen(kBackground);
+  placeCursor(40, 5);
+  print("Hi!");
+  // Row 40 covers pixel rows 312 to 319.
+  EXPECT_TRUE(cellShows(40, 5, 'H', 15, 8));
+  EXPECT_TRUE(cellShows(40, 6, 'i', 15, 8));
+  EXPECT_TRUE(cellShows(40, 7, '!', 15, 8));
+  EXPECT_EQ(cellColour(40, 8, 8), kBackground);
+  EXPECT_TRUE(rowIsColour(39, kBackground, 8));
+  EXPECT_TRUE(rowIsColour(41, kBackground, 8));
+  EXPECT_EQ(cursor(), std::make_pair(41, 1));
+}
+
+TEST_F(TextOutputOnSixtyRows, ALineEndOnRowFiftyNineScrollsByEightPixelRows) {
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) setPixel(x, y, patternAt(x, y));
+  }
+  placeCursor(59, 1);
+  print("");
+  EXPECT_EQ(cursor(), std::make_pair(59, 1));
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const int expected = y < 464 ? patternAt(x, y + 8) : y < 472 ? 0 : patternAt(x, y);
+      ASSERT_EQ(display::readPixel(x, y), expected) << x << "," << y;
+    }
+  }
+  // Text on row 60, below the window, stays; its line end scrolls from row 59.
+  placeCursor(60, 1);
+  print("Q");
+  EXPECT_TRUE(cellShows(60, 1, 'Q', 15, 8));
+  EXPECT_EQ(cursor(), std::make_pair(59, 1));
+}
+
+TEST_F(TextOutputOnSixtyRows, FormFeedClearsTheWindowAndRowSixty) {
+  fillScreen(kBackground);
+  placeCursor(33, 7);
+  print("\x0CX");
+  EXPECT_TRUE(cellShows(1, 1, 'X', 15, 8));
+  for (int row = 2; row <= 60; ++row) EXPECT_TRUE(rowIsColour(row, 0, 8)) << row;
 }
 
 class TextOutputToAStream : public TextOutput {

@@ -140,9 +140,10 @@ void setScreenMode(const ArgumentList& arguments) {
   state.textRows = rows;
   state.textWindow = TextWindow{1, static_cast<std::uint8_t>(rows - 1)};
 
-  // 10: a new BIOS video mode clears the display.
+  // 10: a new BIOS video mode clears the display; 60 rows take the 8 x 8 font.
   if (next->biosMode != platform::videoBios::currentVideoMode()) {
     platform::videoBios::setVideoMode(next->biosMode);
+    if (rows == 60) platform::videoBios::loadFont8x8For60Rows();
     platform::videoBios::setCursorVisible(false);
     state.textCursor = TextCursor{1, 1};
     blankLastTextRow();

@@ -69,8 +69,7 @@ class WindowDisplay {
   PictureChanges pictureChanges_;
   TexelPalette shownPalette_{};
   bool showsGraphics_ = false;
-  std::array<platform::Vga::TextCell, platform::Vga::kTextColumns * platform::Vga::kTextRows>
-      shownText_{};
+  decltype(platform::Vga::textCells) shownText_{};
   std::vector<SDL_Rect> sent_;
   int windowedWidth_ = 0, windowedHeight_ = 0;  // the size to come back to from fullscreen
   bool visible_ = true;

@@ -17,6 +17,7 @@ void powerOn(const MachineConfig& config, Host* host) {
   // The start-up text screen: DOS left mode 03h with an empty screen and its cursor at the top.
   pc.vga.biosMode = 0x03;
   pc.vga.textRows = Vga::kTextRows;
+  if (config.startupTextRows == 60) videoBios::loadFont8x8For60Rows();
   videoBios::loadStandardPalette();
 }
 

@@ -20,6 +20,9 @@ struct MachineConfig {
   HandleKind handle1 = HandleKind::Console;
   std::vector<std::string> environment;
   bool frameRecords = false;  // report every frame on the diagnostic port
+  // The text screen DOS leaves: 25 rows, or 60 with the 8 x 8 font (no option sets this; tests
+  // power on that way).
+  int startupTextRows = 25;
 };
 
 // The one PC the program runs on.

@@ -23,15 +23,17 @@ struct Vga {
   alignas(64) std::array<std::array<std::uint8_t, kPlaneBytes + kPlaneGuardBytes>, 4> planes{};
   static_assert((kPlaneBytes + kPlaneGuardBytes) % 64 == 0);
 
-  // Text mode 03h: 80 x 25 cells, each a character byte and an attribute byte.
+  // Text mode 03h: 80 x 25 cells, each a character byte and an attribute byte; 80 x 60 with
+  // the 8 x 8 font loaded.
   static constexpr int kTextColumns = 80;
   static constexpr int kTextRows = 25;
+  static constexpr int kMostTextRows = 60;
   struct TextCell {
     std::uint8_t character = ' ';
     std::uint8_t attribute = 0x07;
     friend bool operator==(const TextCell&, const TextCell&) = default;
   };
-  std::array<TextCell, kTextColumns * kTextRows> textCells{};
+  std::array<TextCell, kTextColumns * kMostTextRows> textCells{};
 
   std::array<Rgb6, 16> palette{};               // the DAC entries the attributes show
   std::array<std::uint8_t, 16> attributeMap{};  // attribute controller: attribute -> entry
@@ -39,6 +41,7 @@ struct Vga {
 
   std::uint8_t biosMode = 0x03;                  // the video mode the BIOS last set
   std::uint8_t textRows = 25;                    // rows of the current mode's text grid
+  std::uint8_t fontHeight = 16;                  // pixel rows of a character cell: 16 or 8
   std::uint8_t cursorRow = 0, cursorColumn = 0;  // page 0, 0-based
   bool cursorVisible = true;
   std::uint8_t activePage = 0;

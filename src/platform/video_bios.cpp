@@ -9,8 +9,8 @@
 namespace platform::videoBios {
 namespace {
 
-constexpr int kCellHeight = 16;
-constexpr int kGraphicsTextRows = Vga::kGraphicsRows / kCellHeight;  // 30
+constexpr int kTallCell = 16;
+constexpr int kSixtyRows = 60;
 
 bool isGraphics() {
   return pc.vga.biosMode == 0x12;
@@ -20,14 +20,18 @@ int columns() {
   return Vga::kTextColumns;
 }
 int rows() {
-  return isGraphics() ? kGraphicsTextRows : Vga::kTextRows;
+  return pc.vga.textRows;
+}
+int cellHeight() {
+  return pc.vga.fontHeight;
 }
 
 void drawGlyphCell(int row, int column, std::uint8_t character, std::uint8_t attribute) {
-  const std::uint8_t* glyph = kFont8x16[character];
+  const int height = cellHeight();
+  const std::uint8_t* glyph = height == 8 ? kFont8x8[character] : kFont8x16[character];
   const bool combine = (attribute & 0x80) != 0;
-  for (int line = 0; line < kCellHeight; ++line) {
-    const int offset = (row * kCellHeight + line) * Vga::kBytesPerPlaneRow + column;
+  for (int line = 0; line < height; ++line) {
+    const int offset = (row * height + line) * Vga::kBytesPerPlaneRow + column;
     for (int plane = 0; plane < 4; ++plane) {
       const std::uint8_t bits = (attribute >> plane) & 1 ? glyph[line] : 0;
       std::uint8_t& target = pc.vga.planes[plane][offset];
@@ -37,9 +41,10 @@ void drawGlyphCell(int row, int column, std::uint8_t character, std::uint8_t att
 }
 
 void fillGraphicsTextRow(int row, std::uint8_t colour) {
+  const int rowBytes = cellHeight() * Vga::kBytesPerPlaneRow;
   for (int plane = 0; plane < 4; ++plane) {
-    std::memset(&pc.vga.planes[plane][row * kCellHeight * Vga::kBytesPerPlaneRow],
-                (colour >> plane) & 1 ? 0xFF : 0x00, kCellHeight * Vga::kBytesPerPlaneRow);
+    std::memset(&pc.vga.planes[plane][row * rowBytes], (colour >> plane) & 1 ? 0xFF : 0x00,
+                rowBytes);
   }
 }
 
@@ -56,11 +61,18 @@ void setVideoMode(std::uint8_t mode) {
   vga.biosMode = mode;
   for (auto& plane : vga.planes) plane.fill(0);
   vga.textCells.fill(Vga::TextCell{});
-  vga.textRows = static_cast<std::uint8_t>(rows());
+  // The mode's own font: 8 x 16 cells, 30 rows on the graphics screen.
+  vga.fontHeight = kTallCell;
+  vga.textRows = mode == 0x12 ? Vga::kGraphicsRows / kTallCell : Vga::kTextRows;
   vga.cursorRow = 0;
   vga.cursorColumn = 0;
   vga.activePage = 0;
   loadStandardPalette();
+}
+
+void loadFont8x8For60Rows() {
+  pc.vga.fontHeight = 8;
+  pc.vga.textRows = kSixtyRows;
 }
 
 std::uint8_t currentVideoMode() {
@@ -108,7 +120,7 @@ void scrollUp(int top, int bottom, std::uint8_t fill) {
   top = std::clamp(top, 0, rows() - 1);
   bottom = std::clamp(bottom, top, rows() - 1);
   if (isGraphics()) {
-    const int rowBytes = kCellHeight * Vga::kBytesPerPlaneRow;
+    const int rowBytes = cellHeight() * Vga::kBytesPerPlaneRow;
     for (int plane = 0; plane < 4; ++plane) {
       std::uint8_t* base = vga.planes[plane].data();
       std::memmove(base + top * rowBytes, base + (top + 1) * rowBytes, (bottom - top) * rowBytes);

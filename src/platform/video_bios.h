@@ -16,6 +16,11 @@ namespace videoBios {
 // the cursor at the top left.
 void setVideoMode(std::uint8_t mode);
 
+// Function 11h: load the 8 x 8 font for 60 text rows. In mode 12h the text grid becomes 60 rows
+// of 8 x 8 cells; in text mode 03h the screen shows 80 x 60 cells on 480 scan lines. The
+// picture and the cells are kept.
+void loadFont8x8For60Rows();
+
 // Function 0Fh: the current video mode.
 std::uint8_t currentVideoMode();
 
@@ -29,8 +34,9 @@ void setCursorPosition(std::uint8_t row, std::uint8_t column);
 void setCursorVisible(bool visible);
 
 // Function 09h: write a character with an attribute at the cursor, count times, without moving
-// the cursor. In mode 12h the whole 8 x 16 cell is replaced: glyph pixels in the attribute's
-// colour, the rest colour 0; an attribute with bit 7 set XORs the glyph into the picture.
+// the cursor. In mode 12h the whole cell (8 x 16, or 8 x 8 with that font) is replaced: glyph
+// pixels in the attribute's colour, the rest colour 0; an attribute with bit 7 set XORs the
+// glyph into the picture.
 void writeCharacterAttribute(std::uint8_t character, std::uint8_t attribute, int count = 1);
 
 // Function 06h: scroll the text rows top..bottom (0-based, inclusive) up by one text row over

@@ -66,6 +66,7 @@ void restoreDisplay() {
   if (shown.mode->biosMode != recorded.videoMode || shown.textRows != recorded.textRows ||
       !shown.colorSwitch || equipmentChanged) {
     videoBios::setVideoMode(recorded.videoMode);
+    if (recorded.textRows == 60) videoBios::loadFont8x8For60Rows();
     display::useStartupTextScreen();
     display::state.textCursor = display::TextCursor{1, 1};
   } else {
