@@ -1,14 +1,16 @@
-// paintRegion from any point over random screens (noise of a few colours, lines, rectangles),
-// with a random viewport and random free space in the string storage. Checked against the
-// scan-line fill run pixel by pixel exactly as the rules describe it (the same pixels, the
-// same moment of "Out of memory" when the queue is full), and against rules that need no
-// model: nothing outside the viewport and no border pixel changes, every changed pixel takes
-// the paint colour, and with the paint colour as border a completed fill paints exactly the
-// pixels a plain 4-connected flood fill reaches. The strings keep their values through the
-// compaction.
+// paintRegion and its tiled form paintTile from any point over random screens (noise of a few
+// colours, lines, rectangles), with a random viewport and random free space in the string
+// storage, and for paintTile any tile and background. Checked against the scan-line fill run
+// pixel by pixel exactly as the rules describe it (the same pixels, the same moment of "Out of
+// memory" when the queue is full, the tile's refusals), and against rules that need no model:
+// nothing outside the viewport and no border pixel changes, every changed pixel takes the paint
+// colour (the tile's colour at its place), and with the paint colour as border a completed fill
+// paints exactly the pixels a plain 4-connected flood fill reaches. The strings keep their
+// values through the compaction.
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,22 +28,45 @@ using fuzzing::Input;
 using fuzzing::Planes;
 using fuzzing::require;
 
-// The fill as the rules tell it, one pixel at a time, on a copy of the viewport's pixels.
+// A tile as the rules give it: rows of 4 bytes, byte k giving bit k of 8 pixels' colours, and
+// the background row if there is one.
+struct Tile {
+  std::vector<std::array<std::uint8_t, 4>> rows;
+  bool hasBackground = false;
+  std::array<std::uint8_t, 4> background{};
+
+  int colourAt(int x, int row) const {
+    int c = 0;
+    for (int k = 0; k < 4; ++k) c |= ((rows[row][k] >> (7 - x % 8)) & 1) << k;
+    return c;
+  }
+  bool likeBackground(int row) const { return hasBackground && rows[row] == background; }
+};
+
+// The fill as the rules tell it, one pixel at a time, on a copy of the viewport's pixels: of
+// the paint colour, or of a tile.
 class ModelFill {
  public:
   struct OutOfMemory {};
+  struct Endless {};
 
-  ModelFill(Area& screen, int paint, int border, std::size_t capacity)
-      : screen_(screen), paint_(paint), border_(border), clip_(screen.box()), capacity_(capacity) {}
+  ModelFill(Area& screen, int paint, int border, std::size_t capacity, const Tile* tile = nullptr)
+      : screen_(screen),
+        paint_(paint),
+        border_(border),
+        tile_(tile),
+        clip_(screen.box()),
+        capacity_(capacity) {}
 
   void run(int sx, int sy) {
-    const Right first = probeRight(sx, sy, 1);
+    const int t = tile_ ? sy % static_cast<int>(tile_->rows.size()) : 0;
+    const Right first = probeRight(sx, sy, 1, t);
     if (!first.found) return;
-    const Left left = extendLeft(first.xs, sy);
+    const Left left = extendLeft(first.xs, sy, t);
     const int x0 = left.length > 0 ? left.xl : first.xs;
     const int n = left.length + first.length();
-    queue(x0, sy, n, kDown);
-    process({x0, sy, n, kUp});
+    queue(x0, sy, n, kDown, t);
+    process({x0, sy, n, kUp, t});
     while (!entries_.empty()) {
       const Entry e = entries_.front();
       entries_.pop_front();
@@ -51,8 +76,12 @@ class ModelFill {
 
  private:
   static constexpr int kUp = -1, kDown = 1;
+  // Rows that always count as changed can send the fill back and forth with its queue growing
+  // until it is full; every other fill paints a pixel or more for each entry that leads on, so
+  // it ends long before this.
+  static constexpr std::size_t kMostEntries = 2000000;
   struct Entry {
-    int x, y, n, direction;
+    int x, y, n, direction, tileRow;
   };
   struct Right {
     bool found = false;
@@ -67,16 +96,18 @@ class ModelFill {
 
   bool isBorder(int x, int y) const { return screen_.at(x, y) == border_; }
 
-  bool paintRun(int y, int from, int to) {
-    bool changed = false;
-    for (int x = from; x <= to; ++x) changed |= screen_.at(x, y) != paint_;
+  int paintAt(int x, int t) const { return tile_ ? tile_->colourAt(x, t) : paint_; }
+
+  bool paintRun(int y, int from, int to, int t) {
+    bool changed = tile_ && tile_->likeBackground(t);
+    for (int x = from; x <= to; ++x) changed |= screen_.at(x, y) != paintAt(x, t);
     if (changed) {
-      for (int x = from; x <= to; ++x) screen_.at(x, y) = static_cast<std::uint8_t>(paint_);
+      for (int x = from; x <= to; ++x) screen_.at(x, y) = static_cast<std::uint8_t>(paintAt(x, t));
     }
     return changed;
   }
 
-  Right probeRight(int x, int y, int allowance) {
+  Right probeRight(int x, int y, int allowance, int t) {
     Right r;
     int examined = 1;
     while (isBorder(x, y)) {
@@ -88,48 +119,57 @@ class ModelFill {
     r.xs = x;
     r.xe = x;
     while (r.xe < clip_.xMax && !isBorder(r.xe + 1, y)) ++r.xe;
-    r.changed = paintRun(y, r.xs, r.xe);
+    r.changed = paintRun(y, r.xs, r.xe, t);
     return r;
   }
 
-  Left extendLeft(int xs, int y) {
+  Left extendLeft(int xs, int y, int t) {
     Left l;
     if (xs - 1 < clip_.xMin || isBorder(xs - 1, y)) return l;
     l.xl = xs - 1;
     while (l.xl > clip_.xMin && !isBorder(l.xl - 1, y)) --l.xl;
     l.length = xs - l.xl;
-    l.changed = paintRun(y, l.xl, xs - 1);
+    l.changed = paintRun(y, l.xl, xs - 1, t);
     return l;
   }
 
-  void queue(int x, int y, int n, int direction) {
+  void queue(int x, int y, int n, int direction, int t) {
     if (entries_.size() == capacity_) throw OutOfMemory{};
-    entries_.push_back({x, y, n, direction});
+    entries_.push_back({x, y, n, direction, t});
   }
 
   void process(const Entry& e) {
+    if (++processed_ > kMostEntries) throw Endless{};
     const int x1 = e.x + e.n - 1;
     if (e.direction == kUp ? e.y == clip_.yMin : e.y == clip_.yMax) return;
     const int y1 = e.y + e.direction;
-    const Right r = probeRight(e.x, y1, e.n);
+    // The tile row steps with the row, around the tile's end.
+    int t = 0;
+    if (tile_) {
+      const int rows = static_cast<int>(tile_->rows.size());
+      t = (e.tileRow + (e.direction == kUp ? rows - 1 : 1)) % rows;
+    }
+    const Right r = probeRight(e.x, y1, e.n, t);
     if (!r.found) return;
-    const Left l = extendLeft(r.xs, y1);
-    if (l.changed && l.length >= 2) queue(l.xl, y1, l.length, -e.direction);
+    const Left l = extendLeft(r.xs, y1, t);
+    if (l.changed && l.length >= 2) queue(l.xl, y1, l.length, -e.direction, t);
     if (l.changed || r.changed) {
-      queue(l.length > 0 ? l.xl : r.xs, y1, l.length + r.length(), e.direction);
+      queue(l.length > 0 ? l.xl : r.xs, y1, l.length + r.length(), e.direction, t);
     }
     int end = r.xe;
     while (end < x1) {
-      const Right next = probeRight(end + 1, y1, x1 - end);
+      const Right next = probeRight(end + 1, y1, x1 - end, t);
       if (!next.found) return;
-      if (next.changed) queue(next.xs, y1, next.length(), e.direction);
+      if (next.changed) queue(next.xs, y1, next.length(), e.direction, t);
       end = next.xe;
     }
-    if (end >= x1 + 2) queue(x1 + 2, y1, end - x1 - 1, -e.direction);
+    if (end >= x1 + 2) queue(x1 + 2, y1, end - x1 - 1, -e.direction, t);
   }
 
   Area& screen_;
   int paint_, border_;
+  const Tile* tile_;
+  std::size_t processed_ = 0;
   Box clip_;
   std::size_t capacity_;
   std::deque<Entry> entries_;
@@ -165,22 +205,31 @@ const std::vector<std::uint8_t>& floodRegion(const Area& screen, int sx, int sy,
 }
 
 // Rules that need no model: a pixel that changed was not a border pixel and now has the paint
-// colour; a completed fill paints only pixels a plain flood fill reaches, and with the paint
-// colour as border all of them.
+// colour (the tile's at its place); a completed fill paints only pixels a plain flood fill
+// reaches, and with the paint colour as border all of them.
 void checkPaintedPixels(const Area& before, const Area& after, int paint, int border,
-                        const std::vector<std::uint8_t>* region) {
-  const std::uint8_t* old = &before.at(before.box().xMin, before.box().yMin);
-  const std::uint8_t* now = &after.at(after.box().xMin, after.box().yMin);
+                        const Tile* tile, const std::vector<std::uint8_t>* region) {
+  const Box& box = before.box();
+  const int width = box.xMax - box.xMin + 1;
+  const std::uint8_t* old = &before.at(box.xMin, box.yMin);
+  const std::uint8_t* now = &after.at(box.xMin, box.yMin);
   for (std::size_t i = 0; i < before.size(); ++i) {
     const bool painted = old[i] != now[i];
     if (painted) {
       require(old[i] != border, "the fill never paints a border pixel");
-      require(now[i] == paint, "the fill paints in the paint colour");
+      if (tile) {
+        const int x = box.xMin + static_cast<int>(i) % width;
+        const int y = box.yMin + static_cast<int>(i) / width;
+        require(now[i] == tile->colourAt(x, y % static_cast<int>(tile->rows.size())),
+                "the tiled fill paints the tile fixed to the screen");
+      } else {
+        require(now[i] == paint, "the fill paints in the paint colour");
+      }
     }
     if (region == nullptr) continue;
     const bool reached = (*region)[i];
     if (painted) require(reached, "only pixels connected to the start are painted");
-    if (paint == border && reached) {
+    if (tile == nullptr && paint == border && reached) {
       require(painted, "with the paint colour as border the whole connected area is painted");
     }
   }
@@ -316,6 +365,90 @@ int fillStorage(Input& in, Strings& strings) {
   });
 }
 
+// The tiled form's strings, with the tile the rules make of them.
+struct TileArguments {
+  std::string tile;
+  std::optional<std::string> background;
+  bool asVariables = false;  // in the string storage, where the compaction moves them
+};
+
+TileArguments tileArguments(Input& in, const Palette& palette) {
+  TileArguments a;
+  std::size_t length = 0;
+  switch (in.below(8)) {
+    case 0:
+      length = 0;
+      break;
+    case 1:
+      length = 256 + in.below(4);
+      break;
+    case 2:
+      length = 255;
+      break;
+    case 3:
+      length = 4 * in.between(1, 64);
+      break;
+    default:
+      length = in.between(1, 16);
+      break;
+  }
+  // Rows of a few kinds, so that rows repeat and meet the background row: one colour of the
+  // picture across the row, or any bytes.
+  std::array<std::array<std::uint8_t, 4>, 4> kinds{};
+  for (auto& kind : kinds) {
+    const bool plain = in.flag();
+    const int color = palette[in.below(4)];
+    for (int k = 0; k < 4; ++k) kind[k] = plain ? ((color >> k) & 1 ? 0xFF : 0) : in.byte();
+  }
+  int kind = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (i % 4 == 0) kind = in.below(4);
+    a.tile += static_cast<char>(kinds[kind][i % 4]);
+  }
+  switch (in.below(5)) {
+    case 0:
+    case 1:
+      break;   // none
+    case 2: {  // one of the kinds, maybe cut short or with more bytes after it
+      const auto& row = kinds[in.below(4)];
+      a.background = std::string(row.begin(), row.begin() + in.between(1, 4));
+      if (in.below(4) == 0) a.background->append(in.below(252), 'x');
+      break;
+    }
+    case 3:
+      a.background = std::string(in.flag() ? 0 : 256, '\0');
+      break;
+    default:
+      a.background = std::string(in.between(1, 8), static_cast<char>(in.byte()));
+      break;
+  }
+  a.asVariables = in.flag();
+  return a;
+}
+
+// The tile of the rules; false when the strings are refused (error 5).
+bool tileOf(const TileArguments& a, Tile& tile) {
+  if (a.tile.empty() || a.tile.size() > 255) return false;
+  tile.rows.assign((a.tile.size() + 3) / 4, {});
+  for (std::size_t i = 0; i < a.tile.size(); ++i) {
+    tile.rows[i / 4][i % 4] = static_cast<std::uint8_t>(a.tile[i]);
+  }
+  if (!a.background) return true;
+  if (a.background->empty() || a.background->size() > 255) return false;
+  tile.hasBackground = true;
+  for (std::size_t i = 0; i < 4 && i < a.background->size(); ++i) {
+    tile.background[i] = static_cast<std::uint8_t>((*a.background)[i]);
+  }
+  const int n = static_cast<int>(tile.rows.size());
+  for (int r = 0; r < n; ++r) {
+    if (tile.likeBackground(r) && tile.likeBackground((r + 1) % n) &&
+        tile.likeBackground((r + 2) % n)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -328,6 +461,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int16_t paintArgument = colorArgument(in, palette);
   const std::int16_t borderArgument = in.flag() ? colorArgument(in, palette) : -1;
   if (setup & 8) display::state.foregroundColor = static_cast<display::ColorIndex>(in.below(16));
+  const bool tiled = (setup & 16) != 0;
+  TileArguments tileStrings;
+  if (tiled) tileStrings = tileArguments(in, palette);
 
   display::Viewport& v = display::state.viewport;
   switch (setup & 7) {
@@ -362,6 +498,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Strings strings;
   if (fillStorage(in, strings) != 0) return 0;  // the storage was too small for the strings
+  numeric::StringValue tileValue = numeric::literalString(tileStrings.tile);
+  std::optional<numeric::StringValue> backgroundValue;
+  if (tileStrings.background) backgroundValue = numeric::literalString(*tileStrings.background);
+  if (tiled && tileStrings.asVariables) {
+    numeric::StringVariable tileVariable, backgroundVariable;
+    const int error = fuzzing::errorOf([&] {
+      numeric::assignString(tileVariable, tileValue);
+      if (backgroundValue) numeric::assignString(backgroundVariable, *backgroundValue);
+    });
+    if (error != 0) return 0;  // no room for them
+    tileValue = tileVariable.value();
+    if (backgroundValue) backgroundValue = backgroundVariable.value();
+    strings.variables.push_back(tileVariable);
+    strings.values.push_back(tileStrings.tile);
+    if (backgroundValue) {
+      strings.variables.push_back(backgroundVariable);
+      strings.values.push_back(*tileStrings.background);
+    }
+  }
   drawScreen(in, palette, platform::pc.vga.planes);
 
   static Planes before;
@@ -374,7 +529,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The model's outcome.
   const fuzzing::ModelPoint at = fuzzing::resolveModel(start);
   const int paint = colorRule(paintArgument, display::state.foregroundColor);
-  const int border = borderArgument == -1 ? paint : colorRule(borderArgument, paint);
+  // The tiled form's border of -1 is the foregroundColor.
+  const int border = tiled ? colorRule(borderArgument, display::state.foregroundColor)
+                     : borderArgument == -1 ? paint
+                                            : colorRule(borderArgument, paint);
+  Tile tile;
   int error = 0;
   if (at.overflow) {
     error = runtime::kOverflow;
@@ -383,23 +542,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (freeBytes < 27) {
     error = runtime::kOutOfMemory;
   } else if (clip.contains(at.x, at.y)) {
-    try {
-      ModelFill(model, paint, border, (freeBytes - 11) / 9).run(at.x, at.y);
-    } catch (const ModelFill::OutOfMemory&) {
-      error = runtime::kOutOfMemory;
+    if (tiled && !tileOf(tileStrings, tile)) {
+      error = runtime::kIllegalFunctionCall;
+    } else {
+      try {
+        ModelFill(model, paint, border, (freeBytes - 11) / 9, tiled ? &tile : nullptr)
+            .run(at.x, at.y);
+      } catch (const ModelFill::OutOfMemory&) {
+        error = runtime::kOutOfMemory;
+      } catch (const ModelFill::Endless&) {
+        fuzzing::broken("a fill either ends or fills its queue");
+      }
     }
   }
 
   fuzzing::handFirst(start);
-  const int got = fuzzing::runKeeping([&] { drawing::paintRegion(paintArgument, borderArgument); });
-  require(got == error, "paintRegion raises the error the rules give, when they give it");
+  const int got = fuzzing::runKeeping([&] {
+    if (tiled) {
+      drawing::paintTile(tileValue, borderArgument, backgroundValue);
+    } else {
+      drawing::paintRegion(paintArgument, borderArgument);
+    }
+  });
+  require(got == error, "the fill raises the error the rules give, when they give it");
   const Planes& after = fuzzing::aftermath().planes;
   require(!fuzzing::changedOutside(before, after, clip),
           "the fill never paints outside the viewport");
   const Area afterArea(after, clip);
   require(afterArea == model, "the fill paints the pixels of the scan-line fill of the rules");
   const bool completed = got == 0 && !at.overflow && clip.contains(at.x, at.y);
-  checkPaintedPixels(beforeArea, afterArea, paint, border,
+  checkPaintedPixels(beforeArea, afterArea, paint, border, tile.rows.empty() ? nullptr : &tile,
                      completed ? &floodRegion(beforeArea, at.x, at.y, border) : nullptr);
   if (!at.overflow) {
     const display::GraphicsCursor c = fuzzing::aftermath().display.graphicsCursor;

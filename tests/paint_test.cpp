@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <deque>
+#include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "display/point_handover.h"
@@ -152,29 +155,57 @@ TEST_F(PaintTest, TooLittleFreeStringStorageIsOutOfMemory) {
   EXPECT_EQ(drawing_testing::pixelOf(host.planesAtEnding, 40, 297), 0);
 }
 
-// The fill of the algorithm, a pixel at a time. It notes the most entries that ever wait and
-// every entry in the order queued; queuing beyond `capacity` waiting entries throws QueueFull,
-// the screen left as it was at that moment.
+// A tile as the model paints it: rows of 4 bytes, byte k giving bit k of 8 pixels' colours.
+struct ModelTile {
+  std::vector<std::array<std::uint8_t, 4>> rows;
+  std::optional<std::array<std::uint8_t, 4>> background;
+
+  int colourAt(int x, int row) const {
+    int c = 0;
+    for (int k = 0; k < 4; ++k) c |= ((rows[row][k] >> (7 - x % 8)) & 1) << k;
+    return c;
+  }
+  bool likeBackground(int row) const { return background && rows[row] == *background; }
+};
+
+// The tile and background of a ModelTile as the strings paintTile takes.
+std::string tileBytes(const ModelTile& tile, std::size_t length) {
+  std::string bytes;
+  for (const auto& row : tile.rows) bytes.append(row.begin(), row.end());
+  return bytes.substr(0, length);
+}
+
+// The fill of the algorithm, a pixel at a time: of one colour, or of a tile. It notes the
+// most entries that ever wait and every entry in the order queued; queuing beyond `capacity`
+// waiting entries throws QueueFull, the screen left as it was at that moment.
 class ModelFill {
  public:
   struct Entry {
     int x, y, n;
     bool up;
+    int tileRow = 0;
   };
   struct QueueFull {};
+  struct Endless {};  // far more entries processed than any area of the screen can need
 
   ModelFill(Planes& planes, int paint, int border, const drawing::ClipBox& clip,
             std::size_t capacity = SIZE_MAX)
       : planes_(planes), paint_(paint), border_(border), clip_(clip), capacity_(capacity) {}
+  ModelFill(Planes& planes, const ModelTile& tile, int border, const drawing::ClipBox& clip,
+            std::size_t capacity = SIZE_MAX)
+      : ModelFill(planes, 0, border, clip, capacity) {
+    tile_ = &tile;
+  }
 
   void run(int sx, int sy) {
-    const Run first = probeRight(sx, sy, 1);
+    const int t = tile_ ? sy % static_cast<int>(tile_->rows.size()) : 0;
+    const Run first = probeRight(sx, sy, 1, t);
     if (!first.found) return;
-    const Left left = extendLeft(first.xs, sy);
+    const Left left = extendLeft(first.xs, sy, t);
     const int x0 = left.length > 0 ? left.xl : first.xs;
     const int n = left.length + first.xe - first.xs + 1;
-    queue({x0, sy, n, false});
-    process({x0, sy, n, true});
+    queue({x0, sy, n, false, t});
+    process({x0, sy, n, true, t});
     while (!queue_.empty()) {
       const Entry e = queue_.front();
       queue_.pop_front();
@@ -198,17 +229,18 @@ class ModelFill {
 
   int at(int x, int y) const { return drawing_testing::pixelOf(planes_, x, y); }
   bool isBorder(int x, int y) const { return at(x, y) == border_; }
+  int paintAt(int x, int t) const { return tile_ ? tile_->colourAt(x, t) : paint_; }
 
-  bool paintIfChanged(int from, int to, int y) {
-    bool changed = false;
-    for (int x = from; x <= to; ++x) changed = changed || at(x, y) != paint_;
+  bool paintIfChanged(int from, int to, int y, int t) {
+    bool changed = tile_ && tile_->likeBackground(t);
+    for (int x = from; x <= to; ++x) changed = changed || at(x, y) != paintAt(x, t);
     if (changed) {
-      for (int x = from; x <= to; ++x) drawing_testing::setPixelOf(planes_, x, y, paint_);
+      for (int x = from; x <= to; ++x) drawing_testing::setPixelOf(planes_, x, y, paintAt(x, t));
     }
     return changed;
   }
 
-  Run probeRight(int x, int y, int n) {
+  Run probeRight(int x, int y, int n, int t) {
     Run r;
     for (int examined = 1; isBorder(x, y); ++examined, ++x) {
       if (x == clip_.xMax || examined == n) return r;
@@ -216,17 +248,17 @@ class ModelFill {
     r.found = true;
     r.xs = r.xe = x;
     while (r.xe < clip_.xMax && !isBorder(r.xe + 1, y)) ++r.xe;
-    r.changed = paintIfChanged(r.xs, r.xe, y);
+    r.changed = paintIfChanged(r.xs, r.xe, y, t);
     return r;
   }
 
-  Left extendLeft(int xs, int y) {
+  Left extendLeft(int xs, int y, int t) {
     Left l;
     if (xs - 1 < clip_.xMin || isBorder(xs - 1, y)) return l;
     l.xl = xs - 1;
     while (l.xl > clip_.xMin && !isBorder(l.xl - 1, y)) --l.xl;
     l.length = xs - l.xl;
-    l.changed = paintIfChanged(l.xl, xs - 1, y);
+    l.changed = paintIfChanged(l.xl, xs - 1, y, t);
     return l;
   }
 
@@ -238,32 +270,61 @@ class ModelFill {
   }
 
   void process(const Entry& e) {
+    if (++processed_ > 400000) throw Endless{};
     const int x1 = e.x + e.n - 1;
     if (e.up ? e.y == clip_.yMin : e.y == clip_.yMax) return;
     const int y1 = e.up ? e.y - 1 : e.y + 1;
-    const Run r = probeRight(e.x, y1, e.n);
+    // The tile row steps with the row, around the tile's end.
+    int t = 0;
+    if (tile_) {
+      const int rows = static_cast<int>(tile_->rows.size());
+      t = (e.tileRow + (e.up ? rows - 1 : 1)) % rows;
+    }
+    const Run r = probeRight(e.x, y1, e.n, t);
     if (!r.found) return;
-    const Left l = extendLeft(r.xs, y1);
-    if (l.changed && l.length >= 2) queue({l.xl, y1, l.length, !e.up});
+    const Left l = extendLeft(r.xs, y1, t);
+    if (l.changed && l.length >= 2) queue({l.xl, y1, l.length, !e.up, t});
     if (l.changed || r.changed) {
-      queue({l.length > 0 ? l.xl : r.xs, y1, l.length + r.xe - r.xs + 1, e.up});
+      queue({l.length > 0 ? l.xl : r.xs, y1, l.length + r.xe - r.xs + 1, e.up, t});
     }
     int end = r.xe;
     while (end < x1) {
-      const Run next = probeRight(end + 1, y1, x1 - end);
+      const Run next = probeRight(end + 1, y1, x1 - end, t);
       if (!next.found) return;
-      if (next.changed) queue({next.xs, y1, next.xe - next.xs + 1, e.up});
+      if (next.changed) queue({next.xs, y1, next.xe - next.xs + 1, e.up, t});
       end = next.xe;
     }
-    if (end >= x1 + 2) queue({x1 + 2, y1, end - x1 - 1, !e.up});
+    if (end >= x1 + 2) queue({x1 + 2, y1, end - x1 - 1, !e.up, t});
   }
 
   Planes& planes_;
   int paint_, border_;
+  const ModelTile* tile_ = nullptr;
   drawing::ClipBox clip_;
   std::size_t capacity_;
   std::deque<Entry> queue_;
+  std::size_t processed_ = 0;
 };
+
+// The free block's bytes once the model's entries have gone through a ring of `capacity`.
+std::vector<std::uint8_t> ringOf(std::vector<std::uint8_t> block,
+                                 const std::vector<ModelFill::Entry>& queued,
+                                 std::size_t capacity) {
+  for (std::size_t i = 0; i < queued.size(); ++i) {
+    const ModelFill::Entry& e = queued[i];
+    const std::uint8_t bytes[] = {static_cast<std::uint8_t>(e.x),
+                                  static_cast<std::uint8_t>(e.x >> 8),
+                                  static_cast<std::uint8_t>(e.y),
+                                  static_cast<std::uint8_t>(e.y >> 8),
+                                  static_cast<std::uint8_t>(e.n),
+                                  static_cast<std::uint8_t>(e.n >> 8),
+                                  static_cast<std::uint8_t>(e.up ? 0 : 1),
+                                  static_cast<std::uint8_t>(e.tileRow),
+                                  0};
+    std::copy(std::begin(bytes), std::end(bytes), block.begin() + 9 * (i % capacity));
+  }
+  return block;
+}
 
 // Random screens of few colours, random starts, P equal to B and not: the fill paints what the
 // model paints, fits a queue of exactly the model's deepest, and runs out with one entry less.
@@ -418,20 +479,7 @@ TEST_F(PaintTest, TheFillMatchesTheAlgorithmOnLongRunsOutlinesAndEdges) {
     const std::size_t capacity = std::max<std::size_t>(1, model.deepest);
     ASSERT_EQ(fill(capacity), -1) << "round " << round;
     ASSERT_TRUE(drawing_testing::screen() == expected) << "round " << round;
-    std::vector<std::uint8_t> ring = blockBefore;
-    for (std::size_t i = 0; i < model.queued.size(); ++i) {
-      const ModelFill::Entry& e = model.queued[i];
-      const std::uint8_t bytes[] = {static_cast<std::uint8_t>(e.x),
-                                    static_cast<std::uint8_t>(e.x >> 8),
-                                    static_cast<std::uint8_t>(e.y),
-                                    static_cast<std::uint8_t>(e.y >> 8),
-                                    static_cast<std::uint8_t>(e.n),
-                                    static_cast<std::uint8_t>(e.n >> 8),
-                                    static_cast<std::uint8_t>(e.up ? 0 : 1),
-                                    0,
-                                    0};
-      std::copy(std::begin(bytes), std::end(bytes), ring.begin() + 9 * (i % capacity));
-    }
+    const std::vector<std::uint8_t> ring = ringOf(blockBefore, model.queued, capacity);
     // The fill of a small area bounded by the paint colour uses no queue: it leaves the block
     // as it was.
     if (paint != border || blockAfter != blockBefore) {
@@ -590,6 +638,321 @@ TEST_F(PaintTest, TheFillOfASmallAreaPaintsWhatTheQueueFillPaints) {
   EXPECT_GT(reachedPastColumn, 25);
   EXPECT_GT(queueTooSmall, 50);
   EXPECT_GT(atColumnEnd, 8);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tiled form.
+
+// Paint from (x, y) with a tile and give the pixels that changed.
+PixelSet paintTileAt(int x, int y, const std::string& tile, std::int16_t border,
+                     const std::optional<std::string>& background = std::nullopt) {
+  const Planes before = drawing_testing::screen();
+  display::setFirstPointIntegers(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+  std::optional<numeric::StringValue> backgroundValue;
+  if (background) backgroundValue = numeric::literalString(*background);
+  drawing::paintTile(numeric::literalString(tile), border, backgroundValue);
+  return drawing_testing::differences(before, drawing_testing::screen());
+}
+
+// Row 0 of this tile is colour 5 in the left half of every 8 pixels and 2 in the right half;
+// row 1 is colour 0, which a cleared screen already shows. The pattern lies on the screen's
+// rows: even rows take row 0, odd rows row 1.
+const std::string kStripes(
+    "\xF0\x0F\xF0\x00"
+    "\x00\x00\x00\x00",
+    8);
+
+TEST_F(PaintTest, AStripedTileIsFixedToTheScreen) {
+  // From an odd row, which already shows its tile row: the start span is followed both ways
+  // all the same, and the even rows beside it are painted; the odd rows past them already
+  // match and stop the fill.
+  PixelSet expected;
+  for (int x = 0; x < 640; ++x) expected.insert({x, 200}), expected.insert({x, 202});
+  EXPECT_EQ(paintTileAt(100, 201, kStripes, -1), expected);
+  for (int x = 0; x < 640; ++x) {
+    ASSERT_EQ(drawing_testing::pixel(x, 200), x % 8 < 4 ? 5 : 2) << x;
+    ASSERT_EQ(drawing_testing::pixel(x, 202), x % 8 < 4 ? 5 : 2) << x;
+  }
+}
+
+TEST_F(PaintTest, ABackgroundRowLetsTheFillThroughRowsThatAlreadyMatch) {
+  // Rows of tile row 1 equal the background and count as changed: the fill crosses them and
+  // stripes the whole screen.
+  const PixelSet painted = paintTileAt(100, 201, kStripes, -1, std::string(1, '\0'));
+  EXPECT_EQ(painted.size(), 640u * 240u);
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      ASSERT_EQ(drawing_testing::pixel(x, y), y % 2 == 1 ? 0 : x % 8 < 4 ? 5 : 2) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(PaintTest, ATilePaintedOverBorderColourPixelsStopsAtThemLater) {
+  // The tile's row 0 holds the border colour 5, painted where the fill has been: a later
+  // entry of that row finds border pixels there. The model says where.
+  const ModelTile tile{
+      {{0xF0, 0x0F, 0xF0, 0x00}, {0x81, 0x00, 0x81, 0x00}, {0x3C, 0xFF, 0x00, 0x00}}, std::nullopt};
+  drawing_testing::fillScreen(0);
+  for (int i = 0; i < 40; ++i) {  // a box of colour 5 with a gap
+    setPixel(100 + i, 100, 5);
+    setPixel(100 + i, 139, 5);
+    setPixel(100, 100 + i, 5);
+    if (i < 15 || i > 20) setPixel(139, 100 + i, 5);
+  }
+  Planes expected = drawing_testing::screen();
+  ModelFill(expected, tile, 5, {0, 639, 0, 479}).run(120, 120);
+  paintTileAt(120, 120, tileBytes(tile, 12), 5);
+  EXPECT_TRUE(drawing_testing::screen() == expected);
+}
+
+// The start of a tiled fill for the rounds below: a mode-12 machine whose string storage
+// leaves room for `entries` entries, the viewport `clip`, the screen `start`, the first point.
+int fillTile(ScreenKeepingHost& host, std::size_t entries, const drawing::ClipBox& clip,
+             const Planes& start, int sx, int sy, const std::string& tile, std::int16_t border,
+             const std::optional<std::string>& background, std::vector<std::uint8_t>* blockBefore,
+             std::vector<std::uint8_t>* blockAfter) {
+  prepareFill(host, entries, clip, start, sx, sy);
+  const std::span<std::uint8_t> block = numeric::compactAndTakeFreeBlock();
+  if (blockBefore) blockBefore->assign(block.begin(), block.end());
+  std::optional<numeric::StringValue> backgroundValue;
+  if (background) backgroundValue = numeric::literalString(*background);
+  const int status = exitStatusOf(
+      [&] { drawing::paintTile(numeric::literalString(tile), border, backgroundValue); });
+  if (blockAfter) blockAfter->assign(block.begin(), block.end());
+  return status;
+}
+
+// The entries of the span queue in the string storage of a full data area.
+constexpr std::size_t kFullStorageEntries = (21058 - 11) / 9;
+
+// Tiles of every length and kind (rows repeating, rows of the border colour, rows equal to the
+// background row, two such rows side by side) on pictures of few colours with areas that already
+// show the pattern, in several viewports: the fill paints what the model paints, leaves its
+// entries, tile rows included, in the free block in ring order, fits a queue of exactly the
+// model's deepest and runs out with one entry less where the model does.
+TEST_F(PaintTest, TheTiledFillPaintsWhatTheAlgorithmPaints) {
+  std::mt19937 rng(3100);
+  const auto roll = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const drawing::ClipBox viewports[] = {
+      {0, 639, 0, 479}, {37, 300, 11, 200}, {5, 130, 0, 90}, {64, 575, 200, 260}};
+  int withBackground = 0, runOut = 0, endless = 0;
+  for (int round = 0; round < 160; ++round) {
+    const drawing::ClipBox clip = viewports[round % 4];
+    const int border = roll(16);
+    // A few distinct rows, so that rows repeat and meet the background row.
+    std::array<std::uint8_t, 4> kinds[4];
+    for (auto& kind : kinds) {
+      for (auto& b : kind) b = static_cast<std::uint8_t>(roll(3) == 0 ? 0 : rng());
+    }
+    const std::size_t lengths[] = {1, 3, 4, 8, 12, 255, 1 + static_cast<std::size_t>(roll(255))};
+    const std::size_t length = lengths[round % 7];
+    ModelTile tile;
+    tile.rows.resize((length + 3) / 4);
+    for (auto& row : tile.rows) row = kinds[roll(4)];
+    std::string bytes = tileBytes(tile, length);
+    for (std::size_t i = length; i < 4 * tile.rows.size(); ++i) tile.rows.back()[i % 4] = 0;
+    std::optional<std::string> background;
+    if (round % 3 != 0) {
+      const auto& row = kinds[roll(4)];
+      background = std::string(row.begin(), row.end()).substr(0, 1 + roll(4));
+      std::array<std::uint8_t, 4> backgroundRow{};  // 0 where the string ends
+      for (std::size_t i = 0; i < background->size() && i < 4; ++i) {
+        backgroundRow[i] = static_cast<std::uint8_t>((*background)[i]);
+      }
+      tile.background = backgroundRow;
+      // Never three rows of the background's in a row: that is refused.
+      const int n = static_cast<int>(tile.rows.size());
+      for (int r = 0; r < n; ++r) {
+        if (tile.likeBackground(r) && tile.likeBackground((r + 1) % n) &&
+            tile.likeBackground((r + 2) % n)) {
+          tile.rows[(r + 1) % n][0] ^= 0x80;
+        }
+      }
+      bytes = tileBytes(tile, length);
+      ++withBackground;
+    }
+
+    drawing_testing::startInMode12(host);
+    switch (round % 3) {
+      case 0: {  // noise of the border colour and two others
+        const int other = roll(16);
+        for (int y = 0; y < 480; ++y) {
+          for (int x = 0; x < 640; ++x) {
+            const int r = roll(100);
+            setPixel(x, y, r < 20 ? border : r < 60 ? other : 0);
+          }
+        }
+        break;
+      }
+      case 1: {  // rectangles, some of the border colour, some showing the pattern already
+        for (int i = 0; i < 40; ++i) {
+          const int x0 = roll(640), y0 = roll(480), w = 1 + roll(160), h = 1 + roll(100);
+          const int kind = roll(4);
+          const int c = roll(16);
+          for (int y = y0; y < std::min(480, y0 + h); ++y) {
+            for (int x = x0; x < std::min(640, x0 + w); ++x) {
+              setPixel(x, y,
+                       kind == 0   ? border
+                       : kind == 1 ? tile.colourAt(x, y % static_cast<int>(tile.rows.size()))
+                                   : c);
+            }
+          }
+        }
+        break;
+      }
+      default: {  // outlines of the border colour over a random picture
+        drawing_testing::randomScreen(rng);
+        for (int i = 0; i < 6; ++i) {
+          display::setFirstPointIntegers(static_cast<std::int16_t>(roll(640)),
+                                         static_cast<std::int16_t>(roll(480)));
+          drawing::drawCircle(static_cast<float>(roll(60)), static_cast<std::int16_t>(border));
+        }
+        break;
+      }
+    }
+    const int sx = clip.xMin + roll(clip.xMax - clip.xMin + 1);
+    const int sy = clip.yMin + roll(clip.yMax - clip.yMin + 1);
+    const Planes start = drawing_testing::screen();
+    Planes expected = start;
+    // Rows that always count as changed can keep sending the fill back and forth, its queue
+    // growing without end: then it runs out of the queue a full string storage holds.
+    ModelFill model(expected, tile, border, clip, kFullStorageEntries);
+    try {
+      model.run(sx, sy);
+    } catch (const ModelFill::QueueFull&) {
+      ASSERT_EQ(fillTile(host, kFullStorageEntries, clip, start, sx, sy, bytes,
+                         static_cast<std::int16_t>(border), background, nullptr, nullptr),
+                7)
+          << "round " << round;
+      ASSERT_TRUE(host.planesAtEnding == expected) << "round " << round;
+      ++endless;
+      continue;
+    }
+
+    std::vector<std::uint8_t> blockBefore, blockAfter;
+    const std::size_t capacity = std::max<std::size_t>(1, model.deepest);
+    ASSERT_EQ(fillTile(host, capacity, clip, start, sx, sy, bytes,
+                       static_cast<std::int16_t>(border), background, &blockBefore, &blockAfter),
+              -1)
+        << "round " << round;
+    ASSERT_TRUE(drawing_testing::screen() == expected) << "round " << round;
+    // (Compared as a whole: a report of the differences would be quadratic in the block.)
+    ASSERT_TRUE(blockAfter == ringOf(blockBefore, model.queued, capacity)) << "round " << round;
+
+    if (model.deepest >= 2) {
+      Planes atError = start;
+      ModelFill capped(atError, tile, border, clip, model.deepest - 1);
+      EXPECT_THROW(capped.run(sx, sy), ModelFill::QueueFull);
+      ASSERT_EQ(fillTile(host, model.deepest - 1, clip, start, sx, sy, bytes,
+                         static_cast<std::int16_t>(border), background, nullptr, nullptr),
+                7)
+          << "round " << round;
+      ASSERT_TRUE(host.planesAtEnding == atError) << "round " << round;
+      ++runOut;
+    }
+  }
+  EXPECT_GT(withBackground, 80);
+  EXPECT_GT(runOut, 100);
+  EXPECT_GT(endless, 2);
+}
+
+// Each refusal of the tiled form, with nothing painted; and the checks that come before the
+// tile's: the start outside the viewport, too little string storage.
+TEST_F(PaintTest, TheTiledFormsErrorsPaintNothing) {
+  const std::string zero(4, '\0');
+  const std::string row1("\x11\x22\x33\x44", 4), row2("\x55\x66\x77\x08", 4);
+  struct Case {
+    const char* what;
+    std::string tile;
+    std::optional<std::string> background;
+    int status;  // -1: painted without error
+  };
+  const Case cases[] = {
+      {"an empty tile", "", std::nullopt, 5},
+      {"a tile of 256 bytes", std::string(256, '\x01'), std::nullopt, 5},
+      {"a tile of 255 bytes", std::string(255, '\x01'), std::nullopt, -1},
+      {"an empty background", row1, std::string(), 5},
+      {"a background of 256 bytes", row1, std::string(256, '\0'), 5},
+      {"a background of 255 bytes", row1, std::string(255, '\0'), -1},
+      {"the only tile row equals the background", zero, std::string(1, '\0'), 5},
+      {"a shorter background's missing bytes are 0", zero, std::string(2, '\0'), 5},
+      {"both tile rows equal the background", zero + zero, zero, 5},
+      {"three of five rows, around the end", zero + row1 + row2 + zero + zero, zero, 5},
+      {"three in the middle", row1 + zero + zero + zero + row2, zero, 5},
+      {"two in a row are allowed", row1 + zero + zero + row2, zero, -1},
+      {"two of three, around the end", zero + row1 + zero, zero, -1},
+      {"no background, however many zero rows", zero + zero + zero, std::nullopt, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    drawing_testing::startInMode12(host);
+    drawing_testing::fillScreen(3);
+    const Planes before = drawing_testing::screen();
+    host.output.clear();
+    display::setFirstPointIntegers(300, 200);
+    const auto paint = [&] { paintTileAt(300, 200, c.tile, 7, c.background); };
+    ASSERT_EQ(exitStatusOf(paint), c.status);
+    if (c.status == 5) {
+      EXPECT_NE(host.output.find("Illegal function call"), std::string::npos);
+      EXPECT_TRUE(host.planesAtEnding == before);
+      EXPECT_EQ(display::graphicsCursor().x, 300);
+    } else {
+      EXPECT_FALSE(drawing_testing::screen() == before);
+    }
+
+    // The tile is looked at only once the start is found inside the viewport.
+    drawing_testing::startInMode12(host);
+    EXPECT_TRUE(paintTileAt(-5, 200, c.tile, 7, c.background).empty());
+    EXPECT_EQ(display::graphicsCursor().x, -5);
+    // Too little string storage is refused first, wherever the start is.
+    for (const int x : {300, -5}) {
+      drawing_testing::startInMode12(host, 26);
+      host.output.clear();
+      EXPECT_EQ(exitStatusOf([&] { paintTileAt(x, 200, c.tile, 7, c.background); }), 7);
+      EXPECT_NE(host.output.find("Out of memory"), std::string::npos);
+    }
+  }
+  // The text screen.
+  testing_support::powerOnReportingToStream(host);
+  numeric::setUpStringStorage(21058);
+  display::setFirstPointIntegers(300, 200);
+  EXPECT_EQ(
+      exitStatusOf([] { drawing::paintTile(numeric::literalString("\x01"), -1, std::nullopt); }),
+      5);
+}
+
+// Temporary arguments are used up; the work storage is refused while 20 temporaries exist,
+// the tile among them; a border of -1 is the foregroundColor.
+TEST_F(PaintTest, TheTiledFormsStringsAndBorder) {
+  const auto temporary = [](const std::string& bytes) {
+    const numeric::StringValue t = numeric::makeTemporary(static_cast<std::uint16_t>(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), numeric::temporaryBytes(t).begin());
+    return t;
+  };
+  for (int x = 0; x < 640; ++x) setPixel(x, 300, 9);  // colour 9 below
+  display::state.foregroundColor = 9;
+  const numeric::StringValue tile = temporary("\x0F\x0F\x0F\x0F");  // colour 15 in pixels 4-7
+  const numeric::StringValue background = temporary("\x01");
+  display::setFirstPointIntegers(40, 299);
+  drawing::paintTile(tile, -1, background);
+  EXPECT_EQ(numeric::temporaryCount(), 0);
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      ASSERT_EQ(drawing_testing::pixel(x, y), y == 300                ? 9
+                                              : y < 300 && x % 8 >= 4 ? 15
+                                                                      : 0)
+          << x << "," << y;
+    }
+  }
+
+  drawing_testing::startInMode12(host);
+  for (int i = 0; i < 19; ++i) numeric::makeTemporary(1);
+  const numeric::StringValue twentieth = temporary("\x01");
+  display::setFirstPointIntegers(40, 299);
+  host.output.clear();
+  EXPECT_EQ(exitStatusOf([&] { drawing::paintTile(twentieth, -1, std::nullopt); }), 16);
+  EXPECT_NE(host.output.find("String formula too complex"), std::string::npos);
+  EXPECT_TRUE(host.planesAtEnding == Planes{});
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "drawing/paint.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <optional>
 
 #include "display/point_handover.h"
 #include "display/raster_surface.h"
@@ -19,6 +21,50 @@ using display::ColorIndex;
 
 // Below this many free bytes the fill refuses to start.
 constexpr std::size_t kSmallestQueueBlock = 27;
+
+// A tile as the fill paints it: a row of 4 bytes, the bits of plane k in byte k, stands for 8
+// pixels; a tile has 1 to 64 rows.
+constexpr std::size_t kTilePlanes = 4;
+constexpr std::size_t kLongestTile = 255;
+constexpr int kMostTileRows = 64;
+using TileRow = std::array<std::uint8_t, kTilePlanes>;
+
+struct Tile {
+  int rows = 0;
+  std::array<TileRow, kMostTileRows> row{};
+  std::array<bool, kMostTileRows> likeBackground{};  // the row equals the background row
+};
+
+[[noreturn]] void illegalFunctionCall() {
+  runtime::raiseRunTimeError(runtime::kIllegalFunctionCall);
+}
+
+// The tile and the background row (when one is given) of a tiled fill; bytes missing from the
+// last row, or from the background's 4, are 0. Error 5 for a tile or background that is empty
+// or longer than 255 bytes, and for three tile rows in a row, counted around the end, that
+// equal the background row.
+Tile tileOf(const numeric::StringValue& tile,
+            const std::optional<numeric::StringValue>& background) {
+  const auto bytes = numeric::stringBytes(tile);
+  if (bytes.empty() || bytes.size() > kLongestTile) illegalFunctionCall();
+  Tile t;
+  t.rows = static_cast<int>((bytes.size() + kTilePlanes - 1) / kTilePlanes);
+  for (std::size_t i = 0; i < bytes.size(); ++i) t.row[i / kTilePlanes][i % kTilePlanes] = bytes[i];
+  if (!background) return t;
+
+  const auto given = numeric::stringBytes(*background);
+  if (given.empty() || given.size() > kLongestTile) illegalFunctionCall();
+  TileRow backgroundRow{};
+  std::copy_n(given.begin(), std::min(given.size(), kTilePlanes), backgroundRow.begin());
+  for (int r = 0; r < t.rows; ++r) t.likeBackground[r] = t.row[r] == backgroundRow;
+  for (int r = 0; r < t.rows; ++r) {
+    if (t.likeBackground[r] && t.likeBackground[(r + 1) % t.rows] &&
+        t.likeBackground[(r + 2) % t.rows]) {
+      illegalFunctionCall();
+    }
+  }
+  return t;
+}
 
 constexpr std::uint64_t kAll = ~std::uint64_t{0};
 
@@ -51,22 +97,41 @@ SpanDirection directionOf(std::uint64_t word) {
   return (word & kDirectionBit) != 0 ? SpanDirection::Down : SpanDirection::Up;
 }
 
-void queue(SpanQueue& queue, const FillBounds& bounds, int u, int y, int n,
-           SpanDirection direction) {
-  queue.push(SpanEntry{static_cast<std::int16_t>(u + bounds.origin), static_cast<std::int16_t>(y),
-                       static_cast<std::uint16_t>(n), direction, 0});
+SpanEntry entryAt(const FillBounds& bounds, int u, int y, int n, SpanDirection direction,
+                  std::uint8_t tileRow) {
+  return SpanEntry{static_cast<std::int16_t>(u + bounds.origin), static_cast<std::int16_t>(y),
+                   static_cast<std::uint16_t>(n), direction, tileRow};
 }
+
+void queue(SpanQueue& queue, const FillBounds& bounds, int u, int y, int n, SpanDirection direction,
+           std::uint8_t tileRow = 0) {
+  queue.push(entryAt(bounds, u, y, n, direction, tileRow));
+}
+
+// What the tiled fill knows of the row it examines: its tile row, whether that row equals the
+// background row (then every run there counts as changed), and which pixels painting gives the
+// border colour.
+struct TileRowInfo {
+  std::uint8_t index = 0;
+  bool alwaysChanged = false;
+  std::uint64_t paintedBorder = 0;
+};
 
 // The steps of the scan-line fill, for runs reaching over as many words as they do.
 // kPaintIsBorder: the border colour is the paint colour, so no pixel of a run has the paint
 // colour, every run is changed, and painted pixels become border pixels.
+// kTiled: the words paint a row of a tile, described by the TileRowInfo; its entries carry the
+// tile row, and painted pixels of the border colour become border pixels.
 // Each run found is painted (when changed) before anything is queued for it, so a fill that
 // finds the queue full leaves the screen as the pixel-by-pixel fill would.
-template <bool kPaintIsBorder>
+template <bool kPaintIsBorder, bool kTiled = false>
 class SpanSteps {
+  static_assert(!(kPaintIsBorder && kTiled));
+
  public:
-  SpanSteps(const PaintWords& words, const FillBounds& bounds, SpanQueue& queue)
-      : words_(words), bounds_(bounds), queue_(queue) {}
+  SpanSteps(const PaintWords& words, const FillBounds& bounds, SpanQueue& queue,
+            const TileRowInfo& tileRow = {})
+      : words_(words), bounds_(bounds), queue_(queue), tileRow_(tileRow) {}
 
   // Paint the run through the start and queue its downward entry. Gives the upward entry, to
   // be processed at once; none when the start pixel is a border pixel.
@@ -78,9 +143,8 @@ class SpanSteps {
     paintIfChanged(row, us, ue);
     if (ul < us) paintIfChanged(row, ul, us - 1);
     // The start span is followed both ways, changed or not.
-    queue(queue_, bounds_, ul, y, ue - ul + 1, SpanDirection::Down);
-    up = SpanEntry{static_cast<std::int16_t>(ul + bounds_.origin), static_cast<std::int16_t>(y),
-                   static_cast<std::uint16_t>(ue - ul + 1), SpanDirection::Up, 0};
+    queue(queue_, bounds_, ul, y, ue - ul + 1, SpanDirection::Down, tileRow_.index);
+    up = entryAt(bounds_, ul, y, ue - ul + 1, SpanDirection::Up, tileRow_.index);
     return true;
   }
 
@@ -97,8 +161,12 @@ class SpanSteps {
     const bool rightChanged = paintIfChanged(row, us, ue);
     const bool leftChanged = ul < us && paintIfChanged(row, ul, us - 1);
     // A left overhang may lead back around the end of the row just left.
-    if (leftChanged && us - ul >= 2) queue(queue_, bounds_, ul, y, us - ul, opposite(same));
-    if (leftChanged || rightChanged) queue(queue_, bounds_, ul, y, ue - ul + 1, same);
+    if (leftChanged && us - ul >= 2) {
+      queue(queue_, bounds_, ul, y, us - ul, opposite(same), tileRow_.index);
+    }
+    if (leftChanged || rightChanged) {
+      queue(queue_, bounds_, ul, y, ue - ul + 1, same, tileRow_.index);
+    }
     continueInRow(row, ue, u1, same);
   }
 
@@ -125,12 +193,14 @@ class SpanSteps {
       if (next > lastExamined) return;
       const int end = rightEnd(row, next);
       if (paintIfChanged(row, next, end)) {
-        queue(queue_, bounds_, next, row.y, end - next + 1, same);
+        queue(queue_, bounds_, next, row.y, end - next + 1, same, tileRow_.index);
       }
       e = end;
     }
     // Likewise a right overhang of two pixels or more.
-    if (e >= u1 + 2) queue(queue_, bounds_, u1 + 2, row.y, e - u1 - 1, opposite(same));
+    if (e >= u1 + 2) {
+      queue(queue_, bounds_, u1 + 2, row.y, e - u1 - 1, opposite(same), tileRow_.index);
+    }
   }
 
   Row rowAt(int y, int u) const { return Row{y, u >> 6, words_.read<kPaintIsBorder>(y, u >> 6)}; }
@@ -178,21 +248,32 @@ class SpanSteps {
     return std::max(w * 64 + 64 - std::countr_zero(stops), bounds_.uMin);
   }
 
-  // A run is painted only when one of its pixels differs from the paint colour.
+  // A run is painted only when one of its pixels differs from the paint colour (the tile's
+  // colour at its place), or in a tile row that equals the background row.
   bool paintIfChanged(Row& row, int from, int to) const {
     const int firstWord = from >> 6;
     const int lastWord = to >> 6;
     if constexpr (!kPaintIsBorder) {
-      bool changed = false;
-      for (int w = firstWord; w <= lastWord && !changed; ++w) {
-        changed = (~masksOf(row, w).paint & pixelsOfWord(w, from, to)) != 0;
+      if (!(kTiled && tileRow_.alwaysChanged)) {
+        bool changed = false;
+        for (int w = firstWord; w <= lastWord && !changed; ++w) {
+          changed = (~masksOf(row, w).paint & pixelsOfWord(w, from, to)) != 0;
+        }
+        if (!changed) return false;
       }
-      if (!changed) return false;
     }
     for (int w = firstWord; w <= lastWord; ++w) {
       const std::uint64_t mask = pixelsOfWord(w, from, to);
       words_.fill(row.y, w, mask);
-      if (w == row.w) (kPaintIsBorder ? row.masks.border : row.masks.paint) |= mask;
+      if (w != row.w) continue;
+      if constexpr (kPaintIsBorder) {
+        row.masks.border |= mask;
+      } else {
+        row.masks.paint |= mask;
+        if constexpr (kTiled) {
+          row.masks.border = (row.masks.border & ~mask) | (tileRow_.paintedBorder & mask);
+        }
+      }
     }
     return true;
   }
@@ -200,6 +281,7 @@ class SpanSteps {
   const PaintWords words_;
   const FillBounds bounds_;
   SpanQueue& queue_;
+  const TileRowInfo tileRow_;
 };
 
 // The steps of SpanSteps out of line, with copies of the fill's values so that the loop
@@ -222,6 +304,18 @@ template <bool kPaintIsBorder>
   SpanSteps<kPaintIsBorder>(words, bounds, queue).continueAfter(y, e, u1, same);
 }
 
+// The tiled fill's steps, with the tile row they examine.
+[[gnu::noinline]] bool startTiled(PaintWords words, FillBounds bounds, SpanQueue& queue,
+                                  TileRowInfo tileRow, int us, int y, SpanEntry& up) {
+  return SpanSteps<false, true>(words, bounds, queue, tileRow).start(us, y, up);
+}
+
+[[gnu::noinline]] void processTiled(PaintWords words, FillBounds bounds, SpanQueue& queue,
+                                    TileRowInfo tileRow, int y, int u0, int u1,
+                                    SpanDirection same) {
+  SpanSteps<false, true>(words, bounds, queue, tileRow).process(y, u0, u1, same);
+}
+
 // The row beside an entry's row, for an entry that has one inside the bounds.
 bool rowBeside(const SpanEntry& entry, const FillBounds& bounds, int& y) {
   if (entry.direction == SpanDirection::Up) {
@@ -232,22 +326,64 @@ bool rowBeside(const SpanEntry& entry, const FillBounds& bounds, int& y) {
   return entry.y != bounds.yMax;
 }
 
-// The fill bounded by a border colour other than the paint colour: every step as SpanSteps
-// takes it.
-void fillUpToBorder(const PaintWords& words, const FillBounds& bounds, SpanQueue& queue, int sx,
-                    int sy) {
+// The queue fill with every step as SpanSteps takes it: the start span, then each entry in
+// turn until the queue is empty. `Rows` gives the steps for the row beside an entry.
+template <class Rows>
+void fillByEntries(const Rows& rows, const FillBounds& bounds, SpanQueue& queue, int sx, int sy) {
   SpanEntry entry;
-  if (!startAnyWidth<false>(words, bounds, queue, sx - bounds.origin, sy, entry)) return;
+  if (!rows.start(bounds, queue, sx - bounds.origin, sy, entry)) return;
   for (;;) {
     int y;
     if (rowBeside(entry, bounds, y)) {
       const int u0 = entry.x - bounds.origin;
-      processAnyWidth<false>(words, bounds, queue, y, u0, u0 + entry.n - 1, entry.direction);
+      rows.process(bounds, queue, entry, y, u0, u0 + entry.n - 1);
     }
     if (queue.empty()) return;
     entry = queue.pop();
   }
 }
+
+// One colour, bounded by a border colour other than the paint colour.
+struct PlainRows {
+  PaintWords words;
+
+  bool start(const FillBounds& bounds, SpanQueue& queue, int us, int y, SpanEntry& up) const {
+    return startAnyWidth<false>(words, bounds, queue, us, y, up);
+  }
+  void process(const FillBounds& bounds, SpanQueue& queue, const SpanEntry& entry, int y, int u0,
+               int u1) const {
+    processAnyWidth<false>(words, bounds, queue, y, u0, u1, entry.direction);
+  }
+};
+
+// A tile: the pattern fixed to the screen, its tile row stepping with each row.
+class TiledRows {
+ public:
+  TiledRows(const Tile& tile, display::ColorIndex border, int startX)
+      : tile_(tile), border_(border), startX_(startX) {}
+
+  bool start(const FillBounds& bounds, SpanQueue& queue, int us, int y, SpanEntry& up) const {
+    const int index = y % tile_.rows;
+    return startTiled(wordsFor(index), bounds, queue, infoFor(index), us, y, up);
+  }
+  void process(const FillBounds& bounds, SpanQueue& queue, const SpanEntry& entry, int y, int u0,
+               int u1) const {
+    const int step = entry.direction == SpanDirection::Down ? 1 : tile_.rows - 1;
+    const int index = (entry.tileRow + step) % tile_.rows;
+    processTiled(wordsFor(index), bounds, queue, infoFor(index), y, u0, u1, entry.direction);
+  }
+
+ private:
+  PaintWords wordsFor(int index) const { return PaintWords(tile_.row[index], border_, startX_); }
+  TileRowInfo infoFor(int index) const {
+    return TileRowInfo{static_cast<std::uint8_t>(index), tile_.likeBackground[index],
+                       wordsFor(index).paintedBorderPixels()};
+  }
+
+  const Tile& tile_;
+  display::ColorIndex border_;
+  int startX_;
+};
 
 // The fill bounded by the paint colour itself, as the program fills its discs, with a shortcut
 // for the common case of a small area: the entry, the runs under it and their ends lie in one
@@ -393,8 +529,30 @@ void paintRegion(std::int16_t paintColor, std::int16_t borderColor) {
       fillUpToPaint(words, bounds, queue, start.x, start.y);
     }
   } else {
-    fillUpToBorder(words, bounds, queue, start.x, start.y);
+    fillByEntries(PlainRows{words}, bounds, queue, start.x, start.y);
   }
+}
+
+void paintTile(const numeric::StringValue& tile, std::int16_t borderColor,
+               const std::optional<numeric::StringValue>& background) {
+  const display::ResolvedPoint start = display::resolveFirstPoint();
+  const std::span<std::uint8_t> block = numeric::compactAndTakeFreeBlock();
+  if (block.size() < kSmallestQueueBlock) runtime::raiseRunTimeError(runtime::kOutOfMemory);
+  const ClipBox clip = viewportClip();
+  const bool inside = start.inside && clip.contains(start.x, start.y);
+  // The tile is read after the compaction, which moves the strings' bytes; then the arguments
+  // are used up.
+  Tile pattern;
+  if (inside) pattern = tileOf(tile, background);
+  numeric::releaseIfTemporary(tile);
+  if (background) numeric::releaseIfTemporary(*background);
+  if (!inside) return;
+
+  const ColorIndex border = display::colorFromArgument(borderColor);
+  SpanQueue queue(block);
+  const int origin = PaintWords(0, border, start.x).origin();
+  const FillBounds bounds{origin, clip.xMin - origin, clip.xMax - origin, clip.yMin, clip.yMax};
+  fillByEntries(TiledRows(pattern, border, start.x), bounds, queue, start.x, start.y);
 }
 
 }  // namespace drawing

@@ -1,5 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <optional>
+
+#include "numeric/string_value.h"
 
 namespace drawing {
 
@@ -7,5 +10,16 @@ namespace drawing {
 // vertical neighbours without stepping onto the border colour or leaving the Viewport takes the
 // paint colour. Border -1: the paint colour itself bounds the area.
 void paintRegion(std::int16_t paintColor, std::int16_t borderColor);
+
+// The same fill painting a pattern fixed to the screen instead of one colour. The tile holds 1
+// to 255 bytes, 4 to a row of 8 pixels (byte k gives bit k of their colours, the leftmost pixel
+// in bit 7), so up to 64 rows; pixel (x, y) takes the tile's row y mod rows. A run counts as
+// changed where it differs from the pattern, and in every tile row that equals the background
+// row (its first 4 bytes), when a background is given. Border -1: the foregroundColor. Error 5,
+// once the start is found inside the Viewport, for a tile or background that is empty or
+// longer than 255 bytes, or three tile rows in a row (counted around the end) equal to the
+// background row. Temporary arguments are released.
+void paintTile(const numeric::StringValue& tile, std::int16_t borderColor,
+               const std::optional<numeric::StringValue>& background);
 
 }  // namespace drawing

@@ -36,7 +36,22 @@ class PaintWords {
     }
   }
 
+  // The same painting a row of a tile, which repeats every 8 pixels: byte k holds plane k's
+  // bits of the 8 pixels, the leftmost in bit 7. Word 0 starts at a multiple of 8 pixels, so
+  // every byte of a word takes the same bits.
+  PaintWords(const std::array<std::uint8_t, 4>& tileRow, display::ColorIndex border, int startX)
+      : PaintWords(0, border, startX) {
+    for (int k = 0; k < 4; ++k) paintPattern_[k] = std::uint64_t{tileRow[k]} * kEveryByte;
+  }
+
   int origin() const { return firstByte_ * 8; }
+
+  // The pixels of a word that painting gives the border colour.
+  std::uint64_t paintedBorderPixels() const {
+    std::uint64_t off = 0;
+    for (int k = 0; k < 4; ++k) off |= paintPattern_[k] ^ borderPattern_[k];
+    return swapOrder(~off);
+  }
 
   // The masks of word j of row y; with `kPaintIsBorder` the paint pixels are the border pixels
   // and are not looked for again.
@@ -114,6 +129,8 @@ class PaintWords {
       }
     }
   }
+
+  static constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
 
   int firstByte_;  // where word 0 of a row starts, in bytes from the row's start
   std::array<std::uint64_t, 4> paintPattern_, borderPattern_;  // colour bits spread
