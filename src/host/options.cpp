@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "host/output_file.h"
 #include "runtime/exit_status.h"
 
 namespace host {
@@ -136,6 +137,12 @@ ParseOutcome parseOptions(int argc, char** argv) {
     return fail("--trace: the file name is empty");
   if (app.count("--screenshot") > 0 && o.screenshotFile.empty()) {
     return fail("--screenshot: the file name is empty");
+  }
+  // Two writers of one file: one of them would be lost.
+  if (!o.traceFile.empty() && !o.screenshotFile.empty() &&
+      sameOutputFile(o.traceFile, o.screenshotFile)) {
+    return fail("--trace '" + o.traceFile + "' and --screenshot '" + o.screenshotFile +
+                "' name one file; give each a file of its own");
   }
   o.machine.dosVersion = *version;
   o.machine.adapter = video == "ega" ? platform::VideoAdapter::Ega : platform::VideoAdapter::Vga;

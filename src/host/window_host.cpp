@@ -34,8 +34,8 @@ constexpr double kFastestCap = 10'000'000;
 // about 60 times a second from inside the polls, the frame rate kept by waiting in them.
 class WindowHost final : public CommonHost {
  public:
-  WindowHost(const Options& options, WindowDisplay& display)
-      : CommonHost(options),
+  WindowHost(const Options& options, RunFiles& files, WindowDisplay& display)
+      : CommonHost(options, files),
         display_(display),
         pacer_(options.framesPerSecond, PaceClock::now()),
         nextPresent_(PaceClock::now()),
@@ -219,14 +219,14 @@ class WindowHost final : public CommonHost {
 
 }  // namespace
 
-int runInWindow(const Options& options) {
+int runInWindow(const Options& options, RunFiles& files) {
   std::string problem;
   std::unique_ptr<WindowDisplay> display = WindowDisplay::open(options, problem);
   if (!display) {
     std::fprintf(stderr, "smear: %s\n", problem.c_str());
     return runtime::kExitHostFailure;
   }
-  WindowHost host(options, *display);
+  WindowHost host(options, files, *display);
   const int status = runProgram(options, host);
   // The screen as the program left it (the text screen), unless the window is gone.
   if (!display->gone()) display->present(platform::pc.vga);
