@@ -9,8 +9,8 @@
 #include "host/console_detection.h"
 #include "host/png_writer.h"
 #include "host/screen_image.h"
+#include "host/signal_wait.h"
 #include "host/standard_descriptors.h"
-#include "platform/interrupts.h"
 #include "platform/pc.h"
 #include "runtime/exit_status.h"
 #include "runtime/machine_reset.h"
@@ -69,20 +69,39 @@ int CommonHost::readStandardInput() {
     return -1;
   }
   for (;;) {
+    // A termination request while the read would block ends the wait; the program then acts
+    // on the request.
+    if (!waitForStandardInput()) return -1;
     std::uint8_t byte = 0;
     const ssize_t n = ::read(0, &byte, 1);
     if (n == 1) return byte;
     if (n == 0) return -1;
-    if (errno == EINTR) {
-      if (platform::interrupts::pendingTerminationSignal() != 0) return -1;
-      continue;
-    }
+    // Another signal, or a descriptor that someone else made non-blocking: wait again.
+    if (errno == EINTR || errno == EAGAIN) continue;
     // Unreadable (a directory, a read error): the input ends there, and the run is a failure
     // that the end reports, not a normal end.
     if (failure_.empty())
       failure_ = std::string("standard input cannot be read: ") + std::strerror(errno);
     return -1;
   }
+}
+
+bool CommonHost::waitForStandardInput() {
+  pollfd input{0, POLLIN, 0};
+  for (;;) {
+    switch (waitForInput(&input, 1)) {
+      case WaitOutcome::Ready:
+        return true;
+      case WaitOutcome::Interrupted:
+        return false;
+      case WaitOutcome::Nothing:
+        break;
+    }
+  }
+}
+
+void CommonHost::noteFailure(const std::string& failure) {
+  if (failure_.empty()) failure_ = failure;
 }
 
 void CommonHost::writeStandardOutput(const std::uint8_t* bytes, std::size_t count) {

@@ -32,6 +32,12 @@ class CommonHost : public platform::Host {
   std::string complete();
 
  protected:
+  // Wait until standard input has a byte or its end; false when the wait was given up (a
+  // termination request, or the host has ended the input). Reads never block elsewhere.
+  virtual bool waitForStandardInput();
+  // The run failed although the program ends as it would: the end reports it, status 3.
+  void noteFailure(const std::string& failure);
+
   const Options& options_;
   KeyScript script_;
   std::uint64_t polls_ = 0;
