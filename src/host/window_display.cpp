@@ -94,6 +94,7 @@ std::unique_ptr<WindowDisplay> WindowDisplay::open(const Options& options, std::
   display->windowedWidth_ = kWidth * scale;
   display->windowedHeight_ = kGraphicsHeight * scale;
   watchX11Connection(display->window_);
+  display->eventDescriptor_ = x11ConnectionDescriptor(display->window_);
   SDL_SetWindowMinimumSize(display->window_, kWidth / 4, kGraphicsHeight / 4);
   display->shared_ = X11SharedPixels::open(display->window_);
   if (display->shared_ == nullptr && SDL_GetWindowSurface(display->window_) == nullptr) {

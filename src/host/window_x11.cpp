@@ -84,6 +84,13 @@ bool x11ConnectionLost() {
   return connectionLost;
 }
 
+int x11ConnectionDescriptor(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
+  return ConnectionNumber(info.info.x11.display);
+}
+
 // The Xlib and shared memory calls, from the libraries SDL loaded.
 struct X11SharedPixels::Connection {
   Display* display = nullptr;

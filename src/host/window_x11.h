@@ -17,6 +17,10 @@ bool x11WindowDestroyed();
 // The connection to the X server broke; nothing more can be shown.
 bool x11ConnectionLost();
 
+// The descriptor of the window's connection to the X server, which becomes readable when
+// events come; -1 when the window is not on X11.
+int x11ConnectionDescriptor(SDL_Window* window);
+
 // The window's pixels in memory shared with the X server. Sending them returns at once: the
 // server copies them while the program draws on, and only the next change to the pixels waits
 // for it, when it has not finished by then. SDL's own window pixels wait every time.
