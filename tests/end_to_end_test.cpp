@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -87,6 +88,10 @@ TEST(EndToEnd, BadCommandLinesAreRefusedBeforeAnythingRuns) {
       {{"--fps", "-1"}, "from 0"},
       {{"--fps", "fast"}, "from 0"},
       {{"--data-area", "x"}, "0 to 65536"},
+      {{"--frames", "0"}, "--frames"},
+      {{"--frames", "-3"}, "--frames"},
+      {{"--frames", "many"}, "--frames"},
+      {{"--frames"}, "--frames"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> arguments = {"--headless", "--screenshot", dir.file("s.png")};
@@ -107,6 +112,49 @@ TEST(EndToEnd, HelpListsTheOptions) {
         "--data-area", "--keyboard", "--stdin", "--stdout", "--scale", "--fullscreen", "--fps"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
+}
+
+TEST(EndToEnd, VersionIsTheProjectsOwn) {
+  const auto r = runSmear({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("smear ") + SMEAR_VERSION + "\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(EndToEnd, FramesEndsTheRunAsAnEscapeAtThatPollWould) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::size_t frames;
+  } cases[] = {
+      {{"--frames", "5"}, 5},
+      {{"--frames", "1"}, 1},
+      // With a key script the first key wins.
+      {{"--frames", "5", "--keys", "3:Esc"}, 3},
+      {{"--keys", "7:Esc", "--frames", "5"}, 5},
+      {{"--keys", "4:Alt-Enter", "--frames", "6"}, 6},
+  };
+  for (const auto& c : cases) {
+    TemporaryDirectory dir;
+    std::vector<std::string> arguments = {"--headless", "--trace", dir.file("t.tsv")};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const auto r = runSmear(arguments);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(tsv(readFile(dir.file("t.tsv"))).size(), c.frames) << c.arguments[1];
+  }
+}
+
+TEST(EndToEnd, WindowOptionsWithHeadlessAreNamedInAWarning) {
+  auto r = runSmear({"--headless", "--frames", "2", "--scale", "2", "--fps", "5", "--fullscreen"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* option : {"--scale", "--fps", "--fullscreen"}) {
+    EXPECT_NE(r.err.find(option), std::string::npos) << option << ": " << r.err;
+  }
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  r = runSmear({"--headless", "--frames", "2", "--fps", "5"});
+  EXPECT_NE(r.err.find("--fps"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("--scale"), std::string::npos) << r.err;
+  r = runSmear({"--headless", "--frames", "2"});
+  EXPECT_EQ(r.err, "");
 }
 
 TEST(EndToEnd, NoModeTwelveReportsOnTheStreamAtOnce) {

@@ -1,11 +1,13 @@
 #include "host/options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <iostream>
 
 #include "host/output_file.h"
+#include "platform/key_names.h"
 #include "runtime/exit_status.h"
 
 namespace host {
@@ -64,11 +66,16 @@ ParseOutcome parseOptions(int argc, char** argv) {
   std::string keys, video = "vga", dosVersion = "6.22", keyboard = "enhanced";
   std::string stdinChoice = "auto", stdoutChoice = "auto";
   std::uint32_t dataArea = 65536;
+  std::uint64_t frames = 0;
+  bool versionAsked = false;
 
   app.add_flag("--headless", o.headless, "No window: the screen exists only in memory");
   app.add_option("--keys", keys,
                  "Scripted key presses N:KEY,... (KEY typed just before the N-th poll of the "
                  "frame loop)");
+  app.add_option("--frames", frames, "End after N frames, as the key script N:Esc does")
+      ->check(numberFrom(1, 1e15, "a whole number of frames from 1"))
+      ->type_name("N");
   app.add_option("--trace", o.traceFile, "Write one tab-separated line per frame to FILE")
       ->type_name("FILE");
   app.add_option("--screenshot", o.screenshotFile,
@@ -102,6 +109,7 @@ ParseOutcome parseOptions(int argc, char** argv) {
       ->check(numberFrom(0, 10000000, "frames a second from 0 (no cap) to 10000000", false))
       ->type_name("N")
       ->default_str("1000");
+  app.add_flag("--version", versionAsked, "Print the version and end");
   app.footer(
       "Exit status: 0 when a key, the end of redirected input or of a key script, or closing "
       "the window ended the program; the error number (5, 6, 7, 9, 11, 14, 16) after a run-time "
@@ -119,6 +127,11 @@ ParseOutcome parseOptions(int argc, char** argv) {
     return {std::nullopt, runtime::kExitBadCommandLine};
   }
 
+  if (versionAsked) {
+    std::cout << "smear " SMEAR_VERSION "\n";
+    return {std::nullopt, runtime::kExitNormal};
+  }
+
   auto fail = [](const std::string& message) {
     std::cerr << "smear: " << message << "\nRun 'smear --help' for the options.\n";
     return ParseOutcome{std::nullopt, runtime::kExitBadCommandLine};
@@ -127,6 +140,14 @@ ParseOutcome parseOptions(int argc, char** argv) {
     auto parsed = parseKeyScript(keys);
     if (auto* error = std::get_if<std::string>(&parsed)) return fail("--keys: " + *error);
     o.keys = std::get<std::vector<ScriptedKey>>(parsed);
+  }
+  if (frames > 0) {
+    // After the script's own keys for that poll, so that the first key given still wins.
+    const ScriptedKey escape{frames, *platform::keyCodeForName("Esc")};
+    o.keys.insert(std::upper_bound(
+                      o.keys.begin(), o.keys.end(), escape,
+                      [](const ScriptedKey& a, const ScriptedKey& b) { return a.poll < b.poll; }),
+                  escape);
   }
   const auto version = parseDosVersion(dosVersion);
   if (!version) {
@@ -151,6 +172,23 @@ ParseOutcome parseOptions(int argc, char** argv) {
   o.stdinChoice = handleChoice(stdinChoice);
   o.stdoutChoice = handleChoice(stdoutChoice);
   o.machine.frameRecords = !o.traceFile.empty();
+
+  if (o.headless) {
+    std::vector<std::string> ignored;
+    for (const char* option : {"--scale", "--fullscreen", "--fps"}) {
+      if (app.count(option) > 0) ignored.emplace_back(option);
+    }
+    if (!ignored.empty()) {
+      std::string names = ignored.front();
+      for (std::size_t i = 1; i < ignored.size(); ++i) {
+        names += (i + 1 == ignored.size() ? " and " : ", ") + ignored[i];
+      }
+      const bool one = ignored.size() == 1;
+      std::cerr << "smear: warning: " << names << (one ? " has" : " have")
+                << " no effect with --headless (" << (one ? "it is" : "they are")
+                << " for the window)\n";
+    }
+  }
   return {o, 0};
 }
 
