@@ -418,19 +418,89 @@ INSTANTIATE_TEST_SUITE_P(
                     HostKeys{"PauseAndTheKeyThatEndsIt", {"Pause", "x"}}),
     [](const testing::TestParamInfo<HostKeys>& info) { return std::string(info.param.name); });
 
-TEST_F(WindowEndToEnd, PrintScreenWritesANumberedScreenshot) {
+// PrtSc, and Ctrl-Ins for desktops that take PrtSc for their own screenshots.
+TEST_F(WindowEndToEnd, TheScreenshotKeysWriteNumberedScreenshots) {
   Smear smear(windowArguments(), directory_.path());
   const std::string window = startInWindow(smear);
   ASSERT_FALSE(window.empty());
   ASSERT_TRUE(run("xdotool key Print"));
+  ASSERT_TRUE(run("xdotool key ctrl+Insert"));
   ASSERT_TRUE(run("xdotool type '?'"));
   EXPECT_TRUE(showsCreditLine(waitForCreditLine(window, directory_.path())));
   ASSERT_TRUE(run("xdotool key Return"));
   EXPECT_EQ(smear.waitForExit(), 0) << smear.errors();
-  const fs::path shot = directory_.path() / "smear-1.png";
-  EXPECT_TRUE(fs::exists(shot));
-  EXPECT_NE(smear.errors().find(shot.filename().string()), std::string::npos) << smear.errors();
-  EXPECT_EQ(output("identify -format %wx%h " + shot.string()), "640x480");
+  for (const char* name : {"smear-1.png", "smear-2.png"}) {
+    const fs::path shot = directory_.path() / name;
+    EXPECT_TRUE(fs::exists(shot)) << name;
+    EXPECT_NE(smear.errors().find(name), std::string::npos) << smear.errors();
+    EXPECT_EQ(output("identify -format %wx%h " + shot.string()), "640x480");
+  }
+}
+
+// The window's title, read until it holds `part` (for as long as a child is given); the last
+// title read.
+std::string waitForTitle(const std::string& window, const std::string& part) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kChildSeconds);
+  std::string title;
+  do {
+    title = output("xdotool getwindowname " + window);
+    if (title.find(part) != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < end);
+  return title;
+}
+
+TEST_F(WindowEndToEnd, TheTitleShowsTheSpeedAPauseAndASavedScreenshot) {
+  Smear smear(windowArguments(), directory_.path());
+  const std::string window = startInWindow(smear);
+  ASSERT_FALSE(window.empty());
+  EXPECT_EQ(waitForTitle(window, "smear"), "smear\n");
+  ASSERT_TRUE(run("xdotool key ctrl+Up"));
+  EXPECT_EQ(waitForTitle(window, "frames/s"), "smear — 2,000 frames/s\n");
+  ASSERT_TRUE(run("xdotool key Print"));
+  // Shown for a few seconds.
+  EXPECT_NE(waitForTitle(window, "saved").find("— saved smear-1.png"), std::string::npos);
+  ASSERT_TRUE(run("xdotool key Pause"));
+  EXPECT_NE(waitForTitle(window, "paused").find("smear — 2,000 frames/s — paused"),
+            std::string::npos);
+  ASSERT_TRUE(run("xdotool key x"));  // ends the pause, and nothing else
+  EXPECT_EQ(waitForTitle(window, "frames/s\n"), "smear — 2,000 frames/s\n");
+  ASSERT_TRUE(run("xdotool key x"));
+  EXPECT_EQ(smear.waitForExit(), 0) << smear.errors();
+}
+
+TEST_F(WindowEndToEnd, TheSpeedIsSaidInGoodEnglish) {
+  std::vector<std::string> arguments = windowArguments();
+  arguments.insert(arguments.end(), {"--fps", "2"});
+  Smear smear(arguments, directory_.path());
+  const std::string window = startInWindow(smear);
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(run("xdotool key ctrl+Down"));
+  EXPECT_EQ(waitForTitle(window, "frame/s"), "smear — 1 frame/s\n");
+  ASSERT_TRUE(run("xdotool key x"));
+  EXPECT_EQ(smear.waitForExit(), 0) << smear.errors();
+  EXPECT_NE(smear.errors().find("smear: 1 frame a second\n"), std::string::npos) << smear.errors();
+}
+
+// A scale larger than the screen takes is lowered to the largest that fits.
+TEST_F(WindowEndToEnd, AScaleTooLargeForTheScreenIsLowered) {
+  std::istringstream screen(output("xdotool getdisplaygeometry"));
+  int screenWidth = 0, screenHeight = 0;
+  screen >> screenWidth >> screenHeight;
+  const int fits = std::max(1, std::min(screenWidth / kWidth, screenHeight / kHeight));
+  Smear smear({"--scale", "16", "--stdin", "console"}, directory_.path());
+  const std::string window = startInWindow(smear);
+  ASSERT_FALSE(window.empty());
+  const std::string geometry = output("xdotool getwindowgeometry --shell " + window);
+  EXPECT_NE(geometry.find("WIDTH=" + std::to_string(kWidth * fits) +
+                          "\nHEIGHT=" + std::to_string(kHeight * fits) + "\n"),
+            std::string::npos)
+      << geometry;
+  ASSERT_TRUE(run("xdotool key x"));
+  EXPECT_EQ(smear.waitForExit(), 0) << smear.errors();
+  const std::string errors = smear.errors();
+  EXPECT_NE(errors.find("--scale 16"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("scale " + std::to_string(fits)), std::string::npos) << errors;
 }
 
 TEST_F(WindowEndToEnd, AKeyEndsTheProgramWithStatusZero) {

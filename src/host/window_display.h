@@ -29,6 +29,7 @@ class WindowDisplay {
   // changed.
   void present(const platform::Vga& vga);
   void toggleFullscreen();
+  void setTitle(const std::string& title);
   // Minimised, restored, exposed.
   void windowEvent(const SDL_WindowEvent& event);
   // Whether the screen must be shown again though it has not changed (exposed, resized).

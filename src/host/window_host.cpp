@@ -15,6 +15,7 @@
 #include "host/window_display.h"
 #include "host/window_keyboard.h"
 #include "host/window_pacing.h"
+#include "host/window_title.h"
 #include "platform/interrupts.h"
 #include "platform/keyboard_bios.h"
 #include "platform/pc.h"
@@ -32,6 +33,7 @@ constexpr PaceClock::duration kEventInterval = 4ms;
 // end them at once.
 constexpr PaceClock::duration kWaitSlice = 100ms;
 constexpr double kFastestCap = 10'000'000;
+constexpr PaceClock::duration kNoticeTime = 4s;
 
 // The program in a window: keys from the keyboard and the key script, the picture presented
 // about 60 times a second from inside the polls, the frame rate kept by waiting in them.
@@ -169,6 +171,26 @@ class WindowHost final : public CommonHost {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) handle(event);
     typeWaiting();
+    refreshTitle();
+  }
+
+  // The title shows the state: the speed once it was changed, a pause, a notice for a while.
+  void refreshTitle() {
+    if (!notice_.empty() && PaceClock::now() >= noticeEnds_) notice_.clear();
+    WindowTitleState state;
+    state.paused = paused_;
+    if (rateChanged_) state.rate = pacer_.rate();
+    state.notice = notice_;
+    std::string title = windowTitle(state);
+    if (title == shownTitle_) return;
+    display_.setTitle(title);
+    shownTitle_ = std::move(title);
+  }
+
+  void showNotice(std::string notice) {
+    notice_ = std::move(notice);
+    noticeEnds_ = PaceClock::now() + kNoticeTime;
+    refreshTitle();
   }
 
   void handle(const SDL_Event& event) {
@@ -220,6 +242,7 @@ class WindowHost final : public CommonHost {
         break;
       case HostCommand::Pause:
         paused_ = true;
+        refreshTitle();
         break;
       case HostCommand::Screenshot:
         writeScreenshot();
@@ -240,11 +263,9 @@ class WindowHost final : public CommonHost {
     if (rate == 0 || rate > kFastestCap) rate = 0;
     if (rate > 0 && rate < 1) rate = 1;
     pacer_.setRate(rate, PaceClock::now());
-    if (rate > 0) {
-      std::fprintf(stderr, "smear: %.0f frames a second\n", rate);
-    } else {
-      std::fprintf(stderr, "smear: as many frames a second as this machine draws\n");
-    }
+    rateChanged_ = true;
+    std::fprintf(stderr, "smear: %s\n", rateSentence(rate).c_str());
+    refreshTitle();
   }
 
   void writeScreenshot() {
@@ -258,8 +279,10 @@ class WindowHost final : public CommonHost {
     const std::string failure = writeIndexedPng(captureScreen(platform::pc.vga), name);
     if (failure.empty()) {
       std::fprintf(stderr, "smear: screenshot written to %s\n", fs::absolute(name, error).c_str());
+      showNotice("saved " + name);
     } else {
       std::fprintf(stderr, "smear: no screenshot: %s\n", failure.c_str());
+      showNotice("no screenshot: " + failure);
     }
   }
 
@@ -270,6 +293,10 @@ class WindowHost final : public CommonHost {
   PaceClock::time_point nextPresent_, nextEvents_;
   bool closed_ = false;
   bool paused_ = false;
+  bool rateChanged_ = false;
+  std::string notice_;
+  PaceClock::time_point noticeEnds_;
+  std::string shownTitle_ = "smear";
 };
 
 }  // namespace
