@@ -107,10 +107,25 @@ TEST(EndToEnd, BadCommandLinesAreRefusedBeforeAnythingRuns) {
 TEST(EndToEnd, HelpListsTheOptions) {
   const auto r = runSmear({"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* option :
-       {"--headless", "--keys", "--trace", "--screenshot", "--video", "--dos-version",
-        "--data-area", "--keyboard", "--stdin", "--stdout", "--scale", "--fullscreen", "--fps"}) {
+  for (const char* option : {"--headless", "--keys", "--frames", "--trace", "--screenshot",
+                             "--video", "--dos-version", "--data-area", "--keyboard", "--stdin",
+                             "--stdout", "--scale", "--fullscreen", "--fps", "--version"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  }
+}
+
+// What a user looks for before anything else: the window's own keys, where their screenshots
+// go, and where the program's keys come from in each host. Both --help and the README say it.
+TEST(EndToEnd, HelpAndTheReadmeTellTheWindowKeysAndWhereKeysComeFrom) {
+  const auto help = runSmear({"--help"});
+  const std::string readme = readFile(SMEAR_SOURCE_DIR "/README.md");
+  ASSERT_FALSE(readme.empty());
+  for (const char* words :
+       {"Alt-Enter", "Pause", "PrtSc", "Ctrl-Ins", "Ctrl-Up", "Ctrl-Down", "smear-N.png",
+        "current directory", "title", "redirected standard input", "the script",
+        "waits for a real key", "ends as at the end of redirected input"}) {
+    EXPECT_NE(help.out.find(words), std::string::npos) << "--help: " << words;
+    EXPECT_NE(readme.find(words), std::string::npos) << "README: " << words;
   }
 }
 
