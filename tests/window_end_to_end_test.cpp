@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "display_lock.h"
 #include "platform/font.h"
 #include "window_manager_requests.h"
 
@@ -64,25 +64,6 @@ std::string readFile(const fs::path& path) {
   s << in.rdbuf();
   return s.str();
 }
-
-// One window test at a time on a display: keyboard focus belongs to the whole display.
-class DisplayLock {
- public:
-  DisplayLock() {
-    std::string name = "/tmp/smear-window-tests";
-    for (char c : std::string(std::getenv("DISPLAY"))) {
-      name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    }
-    fd_ = ::open((name + ".lock").c_str(), O_CREAT | O_RDWR, 0666);
-    if (fd_ >= 0) flock(fd_, LOCK_EX);
-  }
-  ~DisplayLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
- private:
-  int fd_ = -1;
-};
 
 class TemporaryDirectory {
  public:
@@ -276,7 +257,7 @@ class WindowEndToEnd : public testing::Test {
         GTEST_SKIP() << tool << " is missing";
       }
     }
-    lock_ = std::make_unique<DisplayLock>();
+    lock_ = std::make_unique<testing_support::DisplayLock>(displayName());
   }
 
   // Start the program in a window and give it the keyboard.
@@ -298,7 +279,7 @@ class WindowEndToEnd : public testing::Test {
   }
 
   TemporaryDirectory directory_;
-  std::unique_ptr<DisplayLock> lock_;
+  std::unique_ptr<testing_support::DisplayLock> lock_;
 };
 
 TEST_F(WindowEndToEnd, TheWindowShowsWhatTheProgramsOwnScreenshotShows) {
