@@ -44,6 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const host::Options& o = *outcome.options;
     if (o.machine.dataAreaBytes > 65536) __builtin_trap();
     if (o.framesPerSecond < 0) __builtin_trap();
+    // --frames joins the key script without putting it out of poll order.
+    for (std::size_t i = 1; i < o.keys.size(); ++i) {
+      if (o.keys[i - 1].poll > o.keys[i].poll) __builtin_trap();
+    }
   }
   return 0;
 }

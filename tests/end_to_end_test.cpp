@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -87,6 +88,10 @@ TEST(EndToEnd, BadCommandLinesAreRefusedBeforeAnythingRuns) {
       {{"--fps", "-1"}, "from 0"},
       {{"--fps", "fast"}, "from 0"},
       {{"--data-area", "x"}, "0 to 65536"},
+      {{"--frames", "0"}, "--frames"},
+      {{"--frames", "-3"}, "--frames"},
+      {{"--frames", "many"}, "--frames"},
+      {{"--frames"}, "--frames"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> arguments = {"--headless", "--screenshot", dir.file("s.png")};
@@ -102,11 +107,69 @@ TEST(EndToEnd, BadCommandLinesAreRefusedBeforeAnythingRuns) {
 TEST(EndToEnd, HelpListsTheOptions) {
   const auto r = runSmear({"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* option :
-       {"--headless", "--keys", "--trace", "--screenshot", "--video", "--dos-version",
-        "--data-area", "--keyboard", "--stdin", "--stdout", "--scale", "--fullscreen", "--fps"}) {
+  for (const char* option : {"--headless", "--keys", "--frames", "--trace", "--screenshot",
+                             "--video", "--dos-version", "--data-area", "--keyboard", "--stdin",
+                             "--stdout", "--scale", "--fullscreen", "--fps", "--version"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
+}
+
+// What a user looks for before anything else: the window's own keys, where their screenshots
+// go, and where the program's keys come from in each host. Both --help and the README say it.
+TEST(EndToEnd, HelpAndTheReadmeTellTheWindowKeysAndWhereKeysComeFrom) {
+  const auto help = runSmear({"--help"});
+  const std::string readme = readFile(SMEAR_SOURCE_DIR "/README.md");
+  ASSERT_FALSE(readme.empty());
+  for (const char* words :
+       {"Alt-Enter", "Pause", "PrtSc", "Ctrl-Ins", "Ctrl-Up", "Ctrl-Down", "smear-N.png",
+        "current directory", "title", "redirected standard input", "the script",
+        "waits for a real key", "ends as at the end of redirected input"}) {
+    EXPECT_NE(help.out.find(words), std::string::npos) << "--help: " << words;
+    EXPECT_NE(readme.find(words), std::string::npos) << "README: " << words;
+  }
+}
+
+TEST(EndToEnd, VersionIsTheProjectsOwn) {
+  const auto r = runSmear({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("smear ") + SMEAR_VERSION + "\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(EndToEnd, FramesEndsTheRunAsAnEscapeAtThatPollWould) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::size_t frames;
+  } cases[] = {
+      {{"--frames", "5"}, 5},
+      {{"--frames", "1"}, 1},
+      // With a key script the first key wins.
+      {{"--frames", "5", "--keys", "3:Esc"}, 3},
+      {{"--keys", "7:Esc", "--frames", "5"}, 5},
+      {{"--keys", "4:Alt-Enter", "--frames", "6"}, 6},
+  };
+  for (const auto& c : cases) {
+    TemporaryDirectory dir;
+    std::vector<std::string> arguments = {"--headless", "--trace", dir.file("t.tsv")};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const auto r = runSmear(arguments);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(tsv(readFile(dir.file("t.tsv"))).size(), c.frames) << c.arguments[1];
+  }
+}
+
+TEST(EndToEnd, WindowOptionsWithHeadlessAreNamedInAWarning) {
+  auto r = runSmear({"--headless", "--frames", "2", "--scale", "2", "--fps", "5", "--fullscreen"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* option : {"--scale", "--fps", "--fullscreen"}) {
+    EXPECT_NE(r.err.find(option), std::string::npos) << option << ": " << r.err;
+  }
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  r = runSmear({"--headless", "--frames", "2", "--fps", "5"});
+  EXPECT_NE(r.err.find("--fps"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("--scale"), std::string::npos) << r.err;
+  r = runSmear({"--headless", "--frames", "2"});
+  EXPECT_EQ(r.err, "");
 }
 
 TEST(EndToEnd, NoModeTwelveReportsOnTheStreamAtOnce) {

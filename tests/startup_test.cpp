@@ -231,6 +231,30 @@ TEST_F(Startup, TerminationRequestsEndCleanlyWithTheirStatus) {
   }
 }
 
+// A host that blocks in a read or a wait comes back without a byte or a key when a termination
+// request arrives meanwhile: the request decides the status, not the end of input.
+TEST_F(Startup, ATerminationRequestDuringABlockedReadEndsWithItsStatus) {
+  config.handle0 = platform::HandleKind::Stream;
+  for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    host.input = {'?'};
+    host.onRead = [&, signal = signal] {
+      if (host.input.empty()) std::raise(signal);  // the wait for the key after the credit line
+    };
+    EXPECT_EQ(run(), status);
+    EXPECT_EQ(smear::state.frames, 1u);
+    EXPECT_EQ(pc.vga.biosMode, 0x03);  // the screen restored
+    EXPECT_EQ(host.endings, 1);
+    host.endings = 0;
+  }
+}
+
+TEST_F(Startup, ATerminationRequestAtTheKeyPromptEndsWithItsStatus) {
+  config.adapter = platform::VideoAdapter::Ega;
+  host.onWait = [] { std::raise(SIGTERM); };  // and no key comes
+  EXPECT_EQ(run(), 143);
+  EXPECT_EQ(textRow(3), "Hit any key to return to system");
+}
+
 // A host whose standard output is the real standard error, so that a death test can see it.
 class StderrHost : public RecordingHost {
  public:

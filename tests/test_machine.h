@@ -26,6 +26,8 @@ class RecordingHost : public platform::Host {
   std::vector<platform::FrameRecord> frames;
   int endings = 0;
   std::function<void()> onPoll;
+  std::function<void()> onWait;    // when the program waits for a key, before one is given
+  std::function<void()> onRead;    // when the program reads standard input, before it is read
   std::function<void()> onEnding;  // when the ending begins (the screen still as it was)
 
   void keyboardPoll() override {
@@ -36,12 +38,14 @@ class RecordingHost : public platform::Host {
     if (onPoll) onPoll();
   }
   bool waitForKey() override {
+    if (onWait) onWait();
     if (waitKeys.empty()) return false;
     platform::keyboardBios::typeKey(waitKeys.front());
     waitKeys.pop_front();
     return true;
   }
   int readStandardInput() override {
+    if (onRead) onRead();
     if (input.empty()) return -1;
     const int b = input.front();
     input.pop_front();

@@ -4,11 +4,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,9 +17,12 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "display_lock.h"
 #include "platform/font.h"
+#include "window_manager_requests.h"
 
 namespace {
 
@@ -61,25 +65,6 @@ std::string readFile(const fs::path& path) {
   return s.str();
 }
 
-// One window test at a time on a display: keyboard focus belongs to the whole display.
-class DisplayLock {
- public:
-  DisplayLock() {
-    std::string name = "/tmp/smear-window-tests";
-    for (char c : std::string(std::getenv("DISPLAY"))) {
-      name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    }
-    fd_ = ::open((name + ".lock").c_str(), O_CREAT | O_RDWR, 0666);
-    if (fd_ >= 0) flock(fd_, LOCK_EX);
-  }
-  ~DisplayLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
- private:
-  int fd_ = -1;
-};
-
 class TemporaryDirectory {
  public:
   TemporaryDirectory() {
@@ -98,19 +83,30 @@ class TemporaryDirectory {
 
 void onAlarm(int) {}
 
+std::string displayName() {
+  return std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+}
+
+// Standard input: /dev/null, which counts as the console, or a pipe the test writes into and
+// holds open, as `sleep 30 | smear` does.
+enum class Input { Console, Pipe };
+
 // The program as a child process in its own directory, killed if it outlives the test.
 class Smear {
  public:
   Smear(const std::vector<std::string>& arguments, const fs::path& directory,
-        const std::string& display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "")
+        Input input = Input::Console, const std::string& display = displayName())
       : errors_(directory / "stderr") {
+    int pipeEnds[2] = {-1, -1};
+    if (input == Input::Pipe && pipe2(pipeEnds, O_CLOEXEC) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       if (chdir(directory.c_str()) != 0) _exit(126);
       setenv("DISPLAY", display.c_str(), 1);
       unsetenv("WAYLAND_DISPLAY");
       unsetenv("NO87");
-      const int in = ::open("/dev/null", O_RDONLY);
+      const int in = input == Input::Pipe ? pipeEnds[0] : ::open("/dev/null", O_RDONLY);
+      if (input == Input::Pipe) ::close(pipeEnds[1]);
       const int out = ::open((directory / "stdout").c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
       const int err = ::open(errors_.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
       dup2(in, 0);
@@ -125,6 +121,10 @@ class Smear {
       execv(SMEAR_BINARY, argv.data());
       _exit(127);
     }
+    if (input == Input::Pipe) {
+      ::close(pipeEnds[0]);
+      pipe_ = pipeEnds[1];
+    }
   }
   Smear(const Smear&) = delete;
   Smear& operator=(const Smear&) = delete;
@@ -133,9 +133,22 @@ class Smear {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
+    if (pipe_ >= 0) ::close(pipe_);
   }
 
   pid_t pid() const { return pid_; }
+
+  // The end of the piped standard input.
+  void closeInput() {
+    if (pipe_ >= 0) ::close(pipe_);
+    pipe_ = -1;
+  }
+
+  // Bytes into the piped standard input.
+  bool type(const std::string& bytes) const {
+    std::signal(SIGPIPE, SIG_IGN);  // a program that has ended fails the write, nothing more
+    return ::write(pipe_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  }
 
   // The exit status, or -1 when the program did not end in time (it is killed then).
   int waitForExit() {
@@ -166,8 +179,19 @@ class Smear {
 
  private:
   pid_t pid_ = -1;
+  int pipe_ = -1;  // the test's end of the piped standard input
   fs::path errors_;
 };
+
+// Whether a file appears within the time a child is given.
+bool waitForFile(const fs::path& path) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kChildSeconds);
+  while (!fs::exists(path)) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
 
 // An RGB picture as raw bytes, read through ImageMagick.
 struct Picture {
@@ -233,7 +257,7 @@ class WindowEndToEnd : public testing::Test {
         GTEST_SKIP() << tool << " is missing";
       }
     }
-    lock_ = std::make_unique<DisplayLock>();
+    lock_ = std::make_unique<testing_support::DisplayLock>(displayName());
   }
 
   // Start the program in a window and give it the keyboard.
@@ -249,9 +273,13 @@ class WindowEndToEnd : public testing::Test {
   std::vector<std::string> windowArguments() const {
     return {"--scale", std::to_string(kScale), "--stdin", "console", "--stdout", "console"};
   }
+  // For a piped standard input, which the program reads instead of the keyboard.
+  std::vector<std::string> pipedArguments() const {
+    return {"--scale", std::to_string(kScale), "--stdout", "console"};
+  }
 
   TemporaryDirectory directory_;
-  std::unique_ptr<DisplayLock> lock_;
+  std::unique_ptr<testing_support::DisplayLock> lock_;
 };
 
 TEST_F(WindowEndToEnd, TheWindowShowsWhatTheProgramsOwnScreenshotShows) {
@@ -371,23 +399,103 @@ INSTANTIATE_TEST_SUITE_P(
                     HostKeys{"PauseAndTheKeyThatEndsIt", {"Pause", "x"}}),
     [](const testing::TestParamInfo<HostKeys>& info) { return std::string(info.param.name); });
 
-TEST_F(WindowEndToEnd, PrintScreenWritesANumberedScreenshot) {
+// PrtSc, and Ctrl-Ins for desktops that take PrtSc for their own screenshots.
+TEST_F(WindowEndToEnd, TheScreenshotKeysWriteNumberedScreenshots) {
   Smear smear(windowArguments(), directory_.path());
   const std::string window = startInWindow(smear);
   ASSERT_FALSE(window.empty());
   ASSERT_TRUE(run("xdotool key Print"));
+  ASSERT_TRUE(run("xdotool key ctrl+Insert"));
   ASSERT_TRUE(run("xdotool type '?'"));
   EXPECT_TRUE(showsCreditLine(waitForCreditLine(window, directory_.path())));
   ASSERT_TRUE(run("xdotool key Return"));
   EXPECT_EQ(smear.waitForExit(), 0) << smear.errors();
-  const fs::path shot = directory_.path() / "smear-1.png";
-  EXPECT_TRUE(fs::exists(shot));
-  EXPECT_NE(smear.errors().find(shot.filename().string()), std::string::npos) << smear.errors();
-  EXPECT_EQ(output("identify -format %wx%h " + shot.string()), "640x480");
+  for (const char* name : {"smear-1.png", "smear-2.png"}) {
+    const fs::path shot = directory_.path() / name;
+    EXPECT_TRUE(fs::exists(shot)) << name;
+    EXPECT_NE(smear.errors().find(name), std::string::npos) << smear.errors();
+    EXPECT_EQ(output("identify -format %wx%h " + shot.string()), "640x480");
+  }
+}
+
+// The window's title, read until it holds `part` (for as long as a child is given); the last
+// title read.
+std::string waitForTitle(const std::string& window, const std::string& part) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kChildSeconds);
+  std::string title;
+  do {
+    title = output("xdotool getwindowname " + window);
+    if (title.find(part) != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < end);
+  return title;
+}
+
+TEST_F(WindowEndToEnd, TheTitleShowsTheSpeedAPauseAndASavedScreenshot) {
+  Smear smear(windowArguments(), directory_.path());
+  const std::string window = startInWindow(smear);
+  ASSERT_FALSE(window.empty());
+  EXPECT_EQ(waitForTitle(window, "smear"), "smear\n");
+  ASSERT_TRUE(run("xdotool key ctrl+Up"));
+  EXPECT_EQ(waitForTitle(window, "frames/s"), "smear — 2,000 frames/s\n");
+  ASSERT_TRUE(run("xdotool key Print"));
+  // Shown for a few seconds.
+  EXPECT_NE(waitForTitle(window, "saved").find("— saved smear-1.png"), std::string::npos);
+  ASSERT_TRUE(run("xdotool key Pause"));
+  EXPECT_NE(waitForTitle(window, "paused").find("smear — 2,000 frames/s — paused"),
+            std::string::npos);
+  ASSERT_TRUE(run("xdotool key x"));  // ends the pause, and nothing else
+  EXPECT_EQ(waitForTitle(window, "frames/s\n"), "smear — 2,000 frames/s\n");
+  ASSERT_TRUE(run("xdotool key x"));
+  EXPECT_EQ(smear.waitForExit(), 0) << smear.errors();
+}
+
+TEST_F(WindowEndToEnd, TheSpeedIsSaidInGoodEnglish) {
+  std::vector<std::string> arguments = windowArguments();
+  arguments.insert(arguments.end(), {"--fps", "2"});
+  Smear smear(arguments, directory_.path());
+  const std::string window = startInWindow(smear);
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(run("xdotool key ctrl+Down"));
+  EXPECT_EQ(waitForTitle(window, "frame/s"), "smear — 1 frame/s\n");
+  ASSERT_TRUE(run("xdotool key x"));
+  EXPECT_EQ(smear.waitForExit(), 0) << smear.errors();
+  EXPECT_NE(smear.errors().find("smear: 1 frame a second\n"), std::string::npos) << smear.errors();
+}
+
+// A scale larger than the screen takes is lowered to the largest that fits.
+TEST_F(WindowEndToEnd, AScaleTooLargeForTheScreenIsLowered) {
+  std::istringstream screen(output("xdotool getdisplaygeometry"));
+  int screenWidth = 0, screenHeight = 0;
+  screen >> screenWidth >> screenHeight;
+  const int fits = std::max(1, std::min(screenWidth / kWidth, screenHeight / kHeight));
+  Smear smear({"--scale", "16", "--stdin", "console"}, directory_.path());
+  const std::string window = startInWindow(smear);
+  ASSERT_FALSE(window.empty());
+  const std::string geometry = output("xdotool getwindowgeometry --shell " + window);
+  EXPECT_NE(geometry.find("WIDTH=" + std::to_string(kWidth * fits) +
+                          "\nHEIGHT=" + std::to_string(kHeight * fits) + "\n"),
+            std::string::npos)
+      << geometry;
+  ASSERT_TRUE(run("xdotool key x"));
+  EXPECT_EQ(smear.waitForExit(), 0) << smear.errors();
+  const std::string errors = smear.errors();
+  EXPECT_NE(errors.find("--scale 16"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("scale " + std::to_string(fits)), std::string::npos) << errors;
 }
 
 TEST_F(WindowEndToEnd, AKeyEndsTheProgramWithStatusZero) {
   Smear smear(windowArguments(), directory_.path());
+  ASSERT_FALSE(startInWindow(smear).empty());
+  ASSERT_TRUE(run("xdotool key x"));
+  EXPECT_EQ(smear.waitForExit(), 0) << smear.errors();
+}
+
+// At a frame every 1,000 seconds a key still reaches the program as soon as it is typed.
+TEST_F(WindowEndToEnd, AKeyEndsTheProgramAtOnceAtAnyFrameRate) {
+  std::vector<std::string> arguments = windowArguments();
+  arguments.insert(arguments.end(), {"--fps", "0.001"});
+  Smear smear(arguments, directory_.path());
   ASSERT_FALSE(startInWindow(smear).empty());
   ASSERT_TRUE(run("xdotool key x"));
   EXPECT_EQ(smear.waitForExit(), 0) << smear.errors();
@@ -413,10 +521,90 @@ TEST_F(WindowEndToEnd, ClosingTheWindowWhileTheProgramWaitsEndsIt) {
   EXPECT_EQ(smear.waitForExit(), 0) << smear.errors();
 }
 
+// `sleep 30 | smear`: the program blocks reading the pipe, and the window must still answer.
+TEST_F(WindowEndToEnd, APipedWindowClosedByTheWindowManagerEndsWithStatusZero) {
+  Smear smear(pipedArguments(), directory_.path(), Input::Pipe);
+  const std::string window = smear.window();
+  ASSERT_FALSE(window.empty()) << smear.errors();
+  ASSERT_TRUE(testing_support::askWindowToClose(window));
+  EXPECT_EQ(smear.waitForExit(), 0) << smear.errors();
+}
+
+TEST_F(WindowEndToEnd, APipedWindowTakesItsHostKeysWhileTheProgramWaitsForInput) {
+  Smear smear(pipedArguments(), directory_.path(), Input::Pipe);
+  const std::string window = startInWindow(smear);
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(run("xdotool key Print"));
+  const fs::path shot = directory_.path() / "smear-1.png";
+  EXPECT_TRUE(waitForFile(shot)) << smear.errors();
+  // The input still decides: "?" shows the credit line, and the end of the input ends the run.
+  ASSERT_TRUE(smear.type("?"));
+  EXPECT_TRUE(showsCreditLine(waitForCreditLine(window, directory_.path())));
+  smear.closeInput();
+  EXPECT_EQ(smear.waitForExit(), 0) << smear.errors();
+}
+
+struct Waiting {
+  const char* name;
+  Input input;
+  std::vector<std::string> arguments;
+  bool creditLine;  // the wait follows the credit line; else the key prompt on the text screen
+};
+
+class WindowWaits : public WindowEndToEnd, public testing::WithParamInterface<Waiting> {};
+
+// Any picture at all: the key prompt's text on the black text screen.
+bool showsSomething(const Picture& p) {
+  return p.rgb.find_first_not_of('\0') != std::string::npos;
+}
+
+TEST_P(WindowWaits, EndWithTheStatusOfATerminationRequest) {
+  for (const auto& [number, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    SCOPED_TRACE("signal " + std::to_string(number));
+    std::vector<std::string> arguments = GetParam().arguments;
+    arguments.insert(arguments.begin(), {"--scale", std::to_string(kScale), "--stdout", "console"});
+    Smear smear(arguments, directory_.path(), GetParam().input);
+    const std::string window = smear.window();
+    ASSERT_FALSE(window.empty()) << smear.errors();
+    if (GetParam().input == Input::Pipe) {
+      ASSERT_TRUE(smear.type("?"));
+    }
+    // Once the window shows it, the program has got to its wait.
+    bool shown = false;
+    for (int reading = 0; reading < kScreenReadings && !shown; ++reading) {
+      const Picture p = windowPicture(window, directory_.path());
+      shown = GetParam().creditLine ? showsCreditLine(p) : showsSomething(p);
+    }
+    ASSERT_TRUE(shown);
+    kill(smear.pid(), number);
+    EXPECT_EQ(smear.waitForExit(), status) << smear.errors();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, WindowWaits,
+    testing::Values(Waiting{"ReadingAPipeAfterTheCreditLine", Input::Pipe, {}, true},
+                    Waiting{"ForAKeyAfterTheScriptsLast", Input::Console, {"--keys", "1:?"}, true},
+                    Waiting{"AtTheKeyPrompt", Input::Console, {"--video", "ega"}, false}),
+    [](const testing::TestParamInfo<Waiting>& info) { return std::string(info.param.name); });
+
+// The X server cutting the program's connection is, to the program, the display going away.
+TEST_F(WindowEndToEnd, TheDisplayGoingAwayIsAHostFailure) {
+  for (const Input input : {Input::Console, Input::Pipe}) {
+    Smear smear(input == Input::Pipe ? pipedArguments() : windowArguments(), directory_.path(),
+                input);
+    const std::string window = smear.window();
+    ASSERT_FALSE(window.empty()) << smear.errors();
+    ASSERT_TRUE(run("xkill -id " + window));
+    EXPECT_EQ(smear.waitForExit(), 3) << smear.errors();
+    EXPECT_NE(smear.errors().find("the display went away"), std::string::npos) << smear.errors();
+  }
+}
+
 TEST(WindowWithoutDisplay, SaysWhyAndSuggestsHeadless) {
   TemporaryDirectory directory;
   // A display number no server listens on.
-  Smear smear({}, directory.path(), ":4093");
+  Smear smear({}, directory.path(), Input::Console, ":4093");
   EXPECT_EQ(smear.waitForExit(), 3);
   const std::string errors = smear.errors();
   EXPECT_NE(errors.find(":4093"), std::string::npos) << errors;

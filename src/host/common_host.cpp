@@ -9,7 +9,8 @@
 #include "host/console_detection.h"
 #include "host/png_writer.h"
 #include "host/screen_image.h"
-#include "platform/interrupts.h"
+#include "host/signal_wait.h"
+#include "host/standard_descriptors.h"
 #include "platform/pc.h"
 #include "runtime/exit_status.h"
 #include "runtime/machine_reset.h"
@@ -47,30 +48,60 @@ char* decimal(char* out, std::int64_t value) {
 
 }  // namespace
 
-CommonHost::CommonHost(const Options& options)
-    : options_(options), script_(options.keys), stderrIsTerminal_(isatty(2) == 1) {}
-
-std::string CommonHost::prepare() {
-  if (!options_.traceFile.empty()) return trace_.open(options_.traceFile);
+std::string RunFiles::open(const Options& options) {
+  if (!options.traceFile.empty()) {
+    if (std::string error = trace.open(options.traceFile); !error.empty()) return error;
+  }
+  if (!options.screenshotFile.empty()) return screenshot.open(options.screenshotFile);
   return "";
 }
 
+CommonHost::CommonHost(const Options& options, RunFiles& files)
+    : options_(options),
+      script_(options.keys),
+      files_(files),
+      stderrIsTerminal_(isatty(2) == 1 && !standardDescriptorWasClosed(2)) {}
+
 int CommonHost::readStandardInput() {
+  if (standardDescriptorWasClosed(0)) {
+    // Closed from the start: no byte can be read, as from a descriptor that is not there.
+    if (failure_.empty()) failure_ = "standard input cannot be read: it is closed";
+    return -1;
+  }
   for (;;) {
+    // A termination request while the read would block ends the wait; the program then acts
+    // on the request.
+    if (!waitForStandardInput()) return -1;
     std::uint8_t byte = 0;
     const ssize_t n = ::read(0, &byte, 1);
     if (n == 1) return byte;
     if (n == 0) return -1;
-    if (errno == EINTR) {
-      if (platform::interrupts::pendingTerminationSignal() != 0) return -1;
-      continue;
-    }
+    // Another signal, or a descriptor that someone else made non-blocking: wait again.
+    if (errno == EINTR || errno == EAGAIN) continue;
     // Unreadable (a directory, a read error): the input ends there, and the run is a failure
     // that the end reports, not a normal end.
     if (failure_.empty())
       failure_ = std::string("standard input cannot be read: ") + std::strerror(errno);
     return -1;
   }
+}
+
+bool CommonHost::waitForStandardInput() {
+  pollfd input{0, POLLIN, 0};
+  for (;;) {
+    switch (waitForInput(&input, 1)) {
+      case WaitOutcome::Ready:
+        return true;
+      case WaitOutcome::Interrupted:
+        return false;
+      case WaitOutcome::Nothing:
+        break;
+    }
+  }
+}
+
+void CommonHost::noteFailure(const std::string& failure) {
+  if (failure_.empty()) failure_ = failure;
 }
 
 void CommonHost::writeStandardOutput(const std::uint8_t* bytes, std::size_t count) {
@@ -93,7 +124,7 @@ void CommonHost::consoleOutput(std::uint8_t byte) {
 }
 
 void CommonHost::frameDrawn(const platform::FrameRecord& r) {
-  std::FILE* f = trace_.stream();
+  std::FILE* f = files_.trace.stream();
   if (f == nullptr) return;
   char line[256];
   char* p = decimal(line, static_cast<std::int64_t>(r.frame));
@@ -114,10 +145,8 @@ void CommonHost::frameDrawn(const platform::FrameRecord& r) {
 }
 
 void CommonHost::endingBegins() {
-  if (options_.screenshotFile.empty() || screenshotTaken_) return;
-  screenshotTaken_ = true;
-  const std::string error =
-      writeIndexedPng(captureScreen(platform::pc.vga), options_.screenshotFile);
+  if (!files_.screenshot.isOpen()) return;  // none asked for, or already written
+  const std::string error = writeIndexedPng(captureScreen(platform::pc.vga), files_.screenshot);
   if (!error.empty() && failure_.empty()) failure_ = error;
 }
 
@@ -126,8 +155,8 @@ void CommonHost::finish() {
 }
 
 std::string CommonHost::complete() {
-  if (trace_.isOpen()) {
-    const std::string error = trace_.commit();
+  if (files_.trace.isOpen()) {
+    const std::string error = files_.trace.commit();
     if (!error.empty() && failure_.empty()) failure_ = error;
   }
   std::fflush(stderr);
@@ -135,10 +164,6 @@ std::string CommonHost::complete() {
 }
 
 int runProgram(const Options& options, CommonHost& host) {
-  if (const std::string error = host.prepare(); !error.empty()) {
-    std::fprintf(stderr, "smear: %s\n", error.c_str());
-    return runtime::kExitHostFailure;
-  }
   platform::MachineConfig machine = options.machine;
   machine.handle0 = handleKindFor(options.stdinChoice, 0);
   machine.handle1 = handleKindFor(options.stdoutChoice, 1);

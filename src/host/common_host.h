@@ -8,14 +8,18 @@
 
 namespace host {
 
+// The run's output files, opened, and so checked, before the first frame.
+struct RunFiles {
+  OutputFile trace, screenshot;
+  // Empty on success, else a message naming the path that cannot be written.
+  std::string open(const Options& options);
+};
+
 // What every host does alike: the real standard streams, the console copy on stderr, the key
 // script, the frame trace and the screenshot.
 class CommonHost : public platform::Host {
  public:
-  explicit CommonHost(const Options& options);
-
-  // Open the output files. Empty on success, else a message.
-  std::string prepare();
+  CommonHost(const Options& options, RunFiles& files);
 
   int readStandardInput() override;
   void writeStandardOutput(const std::uint8_t* bytes, std::size_t count) override;
@@ -28,16 +32,21 @@ class CommonHost : public platform::Host {
   std::string complete();
 
  protected:
+  // Wait until standard input has a byte or its end; false when the wait was given up (a
+  // termination request, or the host has ended the input). Reads never block elsewhere.
+  virtual bool waitForStandardInput();
+  // The run failed although the program ends as it would: the end reports it, status 3.
+  void noteFailure(const std::string& failure);
+
   const Options& options_;
   KeyScript script_;
   std::uint64_t polls_ = 0;
 
  private:
-  OutputFile trace_;
+  RunFiles& files_;
   std::string failure_;
   bool stdoutBroken_ = false;
   bool stderrIsTerminal_ = false;
-  bool screenshotTaken_ = false;
 };
 
 // Power the PC on for this host and run the program to its end. Returns the exit status.

@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
+#include "host/standard_descriptors.h"
+
 namespace host {
 
 platform::HandleKind detectHandleKind(int fd) {
+  if (standardDescriptorWasClosed(fd)) return platform::HandleKind::Console;
   struct stat info {};
   if (fstat(fd, &info) != 0) return platform::HandleKind::Console;
   if (S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISDIR(info.st_mode)) {

@@ -1,14 +1,18 @@
 #include <csignal>
 #include <cstdio>
 
+#include "host/common_host.h"
 #include "host/headless_host.h"
 #include "host/options.h"
+#include "host/standard_descriptors.h"
 #if SMEAR_WITH_WINDOW
 #include "host/window_host.h"
 #endif
 #include "runtime/exit_status.h"
 
 int main(int argc, char** argv) {
+  // Before anything opens a file, which would otherwise take a closed standard number.
+  host::holdClosedStandardDescriptors();
   host::ParseOutcome parsed = host::parseOptions(argc, argv);
   if (!parsed.options) return parsed.exitStatus;
   const host::Options& options = *parsed.options;
@@ -18,12 +22,19 @@ int main(int argc, char** argv) {
   // A reader that goes away must not kill the program: writes fail and it goes on.
   std::signal(SIGPIPE, SIG_IGN);
 
+  // Every output path is checked before a window opens or a frame is drawn.
+  host::RunFiles files;
+  if (const std::string error = files.open(options); !error.empty()) {
+    std::fprintf(stderr, "smear: %s\n", error.c_str());
+    return runtime::kExitHostFailure;
+  }
+
   if (options.headless) {
-    host::HeadlessHost headless(options);
+    host::HeadlessHost headless(options, files);
     return host::runProgram(options, headless);
   }
 #if SMEAR_WITH_WINDOW
-  return host::runInWindow(options);
+  return host::runInWindow(options, files);
 #else
   std::fprintf(stderr, "smear: this build has no window; run it with --headless\n");
   return runtime::kExitHostFailure;

@@ -1,10 +1,13 @@
 #include "host/options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <iostream>
 
+#include "host/output_file.h"
+#include "platform/key_names.h"
 #include "runtime/exit_status.h"
 
 namespace host {
@@ -63,15 +66,22 @@ ParseOutcome parseOptions(int argc, char** argv) {
   std::string keys, video = "vga", dosVersion = "6.22", keyboard = "enhanced";
   std::string stdinChoice = "auto", stdoutChoice = "auto";
   std::uint32_t dataArea = 65536;
+  std::uint64_t frames = 0;
+  bool versionAsked = false;
 
-  app.add_flag("--headless", o.headless, "No window: the screen exists only in memory");
+  app.add_flag("--headless", o.headless,
+               "No window: the screen exists only in memory (keys: see below)");
   app.add_option("--keys", keys,
                  "Scripted key presses N:KEY,... (KEY typed just before the N-th poll of the "
                  "frame loop)");
-  app.add_option("--trace", o.traceFile, "Write one tab-separated line per frame to FILE")
+  app.add_option("--frames", frames, "End after N frames, as the key script N:Esc does")
+      ->check(numberFrom(1, 1e15, "a whole number of frames from 1"))
+      ->type_name("N");
+  app.add_option("--trace", o.traceFile,
+                 "Write one tab-separated line per frame to FILE (-: standard output)")
       ->type_name("FILE");
   app.add_option("--screenshot", o.screenshotFile,
-                 "Write the screen as a PNG when the program's ending begins")
+                 "Write the screen as a PNG to FILE when the program's ending begins")
       ->type_name("FILE");
   app.add_option("--video", video, "The display adapter")
       ->check(CLI::IsMember({"vga", "ega"}))
@@ -101,12 +111,32 @@ ParseOutcome parseOptions(int argc, char** argv) {
       ->check(numberFrom(0, 10000000, "frames a second from 0 (no cap) to 10000000", false))
       ->type_name("N")
       ->default_str("1000");
+  app.add_flag("--version", versionAsked, "Print the version and end");
   app.footer(
-      "Exit status: 0 when a key, the end of redirected input or of a key script, or closing "
-      "the window ended the program; the error number (5, 6, 7, 9, 11, 14, 16) after a run-time "
-      "error report; 2 for a bad command line; 3 when the host failed (no display, a file that "
-      "cannot be written); 120 \"Requires DOS 2.10 or later\"; 121 \"Out of memory\" at "
-      "start-up; 122 DOS below 2; 130 and 143 after SIGINT and SIGTERM.");
+      "Keys: in a window from the keyboard and the --keys script; headless from the script\n"
+      "alone. A redirected standard input (a file or a pipe, or --stdin stream) is read instead,\n"
+      "in either, one byte for each key; its end ends the program. When the program waits for a\n"
+      "key (after \"?\", at the key prompt) and the script has none left, a headless run\n"
+      "ends as at the end of redirected input, and a window waits for a real key or to be\n"
+      "closed.\n"
+      "\n"
+      "Window keys (the program never sees them):\n"
+      "  Alt-Enter            fullscreen on and off\n"
+      "  Pause                hold the picture until the next key, which only ends the pause\n"
+      "  PrtSc, Ctrl-Ins      save the screen as smear-N.png in the current directory (Ctrl-Ins\n"
+      "                       where the desktop takes PrtSc for itself)\n"
+      "  Ctrl-Up, Ctrl-Down   twice or half as many frames a second\n"
+      "The window's title shows the speed once changed, a pause, and a saved screenshot.\n"
+      "\n"
+      "Output files: - is standard output; links are followed, FIFOs and devices written in\n"
+      "place, regular files written whole under a temporary name and renamed into place.\n"
+      "\n"
+      "Exit status: 0 when a key, the end of redirected input or of a key script, or closing the\n"
+      "window ended the program; the error number (5, 6, 7, 9, 11, 14, 16) after a run-time\n"
+      "error report; 2 for a bad command line; 3 when the host failed (no display, the display\n"
+      "went away, a file that cannot be written, a standard input that cannot be read); 120\n"
+      "\"Requires DOS 2.10 or later\"; 121 \"Out of memory\" at start-up; 122 DOS below 2; 130\n"
+      "and 143 after SIGINT and SIGTERM.");
 
   try {
     app.parse(argc, argv);
@@ -118,6 +148,11 @@ ParseOutcome parseOptions(int argc, char** argv) {
     return {std::nullopt, runtime::kExitBadCommandLine};
   }
 
+  if (versionAsked) {
+    std::cout << "smear " SMEAR_VERSION "\n";
+    return {std::nullopt, runtime::kExitNormal};
+  }
+
   auto fail = [](const std::string& message) {
     std::cerr << "smear: " << message << "\nRun 'smear --help' for the options.\n";
     return ParseOutcome{std::nullopt, runtime::kExitBadCommandLine};
@@ -126,6 +161,14 @@ ParseOutcome parseOptions(int argc, char** argv) {
     auto parsed = parseKeyScript(keys);
     if (auto* error = std::get_if<std::string>(&parsed)) return fail("--keys: " + *error);
     o.keys = std::get<std::vector<ScriptedKey>>(parsed);
+  }
+  if (frames > 0) {
+    // After the script's own keys for that poll, so that the first key given still wins.
+    const ScriptedKey escape{frames, *platform::keyCodeForName("Esc")};
+    o.keys.insert(std::upper_bound(
+                      o.keys.begin(), o.keys.end(), escape,
+                      [](const ScriptedKey& a, const ScriptedKey& b) { return a.poll < b.poll; }),
+                  escape);
   }
   const auto version = parseDosVersion(dosVersion);
   if (!version) {
@@ -137,6 +180,12 @@ ParseOutcome parseOptions(int argc, char** argv) {
   if (app.count("--screenshot") > 0 && o.screenshotFile.empty()) {
     return fail("--screenshot: the file name is empty");
   }
+  // Two writers of one file: one of them would be lost.
+  if (!o.traceFile.empty() && !o.screenshotFile.empty() &&
+      sameOutputFile(o.traceFile, o.screenshotFile)) {
+    return fail("--trace '" + o.traceFile + "' and --screenshot '" + o.screenshotFile +
+                "' name one file; give each a file of its own");
+  }
   o.machine.dosVersion = *version;
   o.machine.adapter = video == "ega" ? platform::VideoAdapter::Ega : platform::VideoAdapter::Vga;
   o.machine.dataAreaBytes = dataArea;
@@ -144,6 +193,23 @@ ParseOutcome parseOptions(int argc, char** argv) {
   o.stdinChoice = handleChoice(stdinChoice);
   o.stdoutChoice = handleChoice(stdoutChoice);
   o.machine.frameRecords = !o.traceFile.empty();
+
+  if (o.headless) {
+    std::vector<std::string> ignored;
+    for (const char* option : {"--scale", "--fullscreen", "--fps"}) {
+      if (app.count(option) > 0) ignored.emplace_back(option);
+    }
+    if (!ignored.empty()) {
+      std::string names = ignored.front();
+      for (std::size_t i = 1; i < ignored.size(); ++i) {
+        names += (i + 1 == ignored.size() ? " and " : ", ") + ignored[i];
+      }
+      const bool one = ignored.size() == 1;
+      std::cerr << "smear: warning: " << names << (one ? " has" : " have")
+                << " no effect with --headless (" << (one ? "it is" : "they are")
+                << " for the window)\n";
+    }
+  }
   return {o, 0};
 }
 

@@ -6,18 +6,18 @@
 
 namespace host {
 
-std::string writeIndexedPng(const IndexedImage& image, const std::string& path) {
-  OutputFile file;
-  if (std::string error = file.open(path); !error.empty()) return error;
+std::string writeIndexedPng(const IndexedImage& image, OutputFile& file) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr) {
     png_destroy_write_struct(&png, &info);
-    return "cannot write '" + path + "': out of memory";
+    file.discard();
+    return "cannot write '" + file.path() + "': out of memory";
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    return "cannot write '" + path + "': the PNG encoder failed";
+    file.discard();
+    return "cannot write '" + file.path() + "': the PNG encoder failed";
   }
   png_init_io(png, file.stream());
   png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
@@ -34,6 +34,12 @@ std::string writeIndexedPng(const IndexedImage& image, const std::string& path) 
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return file.commit();
+}
+
+std::string writeIndexedPng(const IndexedImage& image, const std::string& path) {
+  OutputFile file;
+  if (std::string error = file.open(path); !error.empty()) return error;
+  return writeIndexedPng(image, file);
 }
 
 }  // namespace host

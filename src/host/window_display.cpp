@@ -1,6 +1,7 @@
 #include "host/window_display.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -56,10 +57,25 @@ SDL_Rect pictureRectangle(int width, int height) {
   return r;
 }
 
-int defaultScale() {
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+// The largest whole scale whose window fits the desktop; `usable` its free part.
+int largestScaleThatFits(SDL_Rect& usable) {
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 16;  // nothing known: no limit
   return std::max(1, std::min(usable.w / kWidth, usable.h / kGraphicsHeight));
+}
+
+// The scale asked for, unless the window would not fit the screen (its title bar off the top,
+// and memory for pixels no one sees): then the largest that fits, and the user is told.
+int windowScale(const Options& options) {
+  SDL_Rect usable{};
+  const int fits = largestScaleThatFits(usable);
+  if (options.scale == 0) return fits;
+  if (options.scale <= fits) return options.scale;
+  std::fprintf(stderr,
+               "smear: --scale %d makes a window of %d x %d, larger than the screen's %d x %d; "
+               "the window takes scale %d, the largest that fits\n",
+               options.scale, kWidth * options.scale, kGraphicsHeight * options.scale, usable.w,
+               usable.h, fits);
+  return fits;
 }
 
 }  // namespace
@@ -82,7 +98,7 @@ std::unique_ptr<WindowDisplay> WindowDisplay::open(const Options& options, std::
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   }
   std::unique_ptr<WindowDisplay> display(new WindowDisplay);
-  const int scale = options.scale > 0 ? options.scale : defaultScale();
+  const int scale = windowScale(options);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   display->window_ = SDL_CreateWindow("smear", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -94,6 +110,7 @@ std::unique_ptr<WindowDisplay> WindowDisplay::open(const Options& options, std::
   display->windowedWidth_ = kWidth * scale;
   display->windowedHeight_ = kGraphicsHeight * scale;
   watchX11Connection(display->window_);
+  display->eventDescriptor_ = x11ConnectionDescriptor(display->window_);
   SDL_SetWindowMinimumSize(display->window_, kWidth / 4, kGraphicsHeight / 4);
   display->shared_ = X11SharedPixels::open(display->window_);
   if (display->shared_ == nullptr && SDL_GetWindowSurface(display->window_) == nullptr) {
@@ -242,6 +259,11 @@ void WindowDisplay::toggleFullscreen() {
     SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
   needsRedraw_ = true;
+}
+
+void WindowDisplay::setTitle(const std::string& title) {
+  if (gone()) return;
+  if (!x11SetTitle(window_, title)) SDL_SetWindowTitle(window_, title.c_str());
 }
 
 void WindowDisplay::windowEvent(const SDL_WindowEvent& event) {

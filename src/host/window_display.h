@@ -29,6 +29,7 @@ class WindowDisplay {
   // changed.
   void present(const platform::Vga& vga);
   void toggleFullscreen();
+  void setTitle(const std::string& title);
   // Minimised, restored, exposed.
   void windowEvent(const SDL_WindowEvent& event);
   // Whether the screen must be shown again though it has not changed (exposed, resized).
@@ -39,6 +40,9 @@ class WindowDisplay {
   bool lost() const;
   // The window is gone without being closed: destroyed from outside, or with the display.
   bool gone() const;
+  // A descriptor that becomes readable when the window has events, or -1 when there is none
+  // (not on X11, or gone): then only looking tells.
+  int eventDescriptor() const { return gone() ? -1 : eventDescriptor_; }
 
  private:
   // Where a present draws: the window's 32-bit pixels; `fresh` when they show nothing yet.
@@ -72,6 +76,7 @@ class WindowDisplay {
   decltype(platform::Vga::textCells) shownText_{};
   std::vector<SDL_Rect> sent_;
   int windowedWidth_ = 0, windowedHeight_ = 0;  // the size to come back to from fullscreen
+  int eventDescriptor_ = -1;
   bool visible_ = true;
   bool needsRedraw_ = true;
 };

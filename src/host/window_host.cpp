@@ -1,18 +1,21 @@
 #include "host/window_host.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "host/common_host.h"
 #include "host/png_writer.h"
 #include "host/screen_image.h"
+#include "host/signal_wait.h"
 #include "host/window_display.h"
 #include "host/window_keyboard.h"
 #include "host/window_pacing.h"
+#include "host/window_title.h"
 #include "platform/interrupts.h"
 #include "platform/keyboard_bios.h"
 #include "platform/pc.h"
@@ -26,16 +29,18 @@ using namespace std::chrono_literals;
 
 constexpr PaceClock::duration kPresentInterval = std::chrono::microseconds(16667);  // 60 a second
 constexpr PaceClock::duration kEventInterval = 4ms;
-// Waits give the program back control this often, so that SIGINT and SIGTERM are acted on.
-constexpr int kWaitSliceMilliseconds = 100;
+// Waits give the program back control this often, though events and termination requests
+// end them at once.
+constexpr PaceClock::duration kWaitSlice = 100ms;
 constexpr double kFastestCap = 10'000'000;
+constexpr PaceClock::duration kNoticeTime = 4s;
 
 // The program in a window: keys from the keyboard and the key script, the picture presented
 // about 60 times a second from inside the polls, the frame rate kept by waiting in them.
 class WindowHost final : public CommonHost {
  public:
-  WindowHost(const Options& options, WindowDisplay& display)
-      : CommonHost(options),
+  WindowHost(const Options& options, RunFiles& files, WindowDisplay& display)
+      : CommonHost(options, files),
         display_(display),
         pacer_(options.framesPerSecond, PaceClock::now()),
         nextPresent_(PaceClock::now()),
@@ -53,25 +58,78 @@ class WindowHost final : public CommonHost {
     if (closed_) return false;
     // Only what changed is sent, so while the program waits this costs next to nothing.
     display_.present(platform::pc.vga);
-    // Return with a key, or after a slice so that the program can look at its interrupts.
-    SDL_Event event;
-    if (!closed_ && SDL_WaitEventTimeout(&event, kWaitSliceMilliseconds) != 0) {
-      handle(event);
+    // Return with a key, after a slice, or at once for a termination request.
+    if (!keyTyped()) {
+      waitForEvents(PaceClock::now() + kWaitSlice);
       handleEvents();
     }
     if (display_.needsRedraw()) display_.present(platform::pc.vga);
     return !closed_;
   }
 
+ protected:
+  // The program reads its redirected standard input, which may not come for a long time (`sleep
+  // 30 | smear`): the window is served meanwhile, and closing it ends the input.
+  bool waitForStandardInput() override {
+    for (;;) {
+      handleEvents();
+      if (closed_) return false;
+      // What the program drew before it came to read (the credit line); cheap when nothing
+      // changed.
+      display_.present(platform::pc.vga);
+      // Paused, the program takes nothing in: only the window is watched.
+      const Woken woken = waitForEvents(PaceClock::now() + kWaitSlice, paused_ ? -1 : 0);
+      if (woken.interrupted) return false;
+      if (woken.input) return true;
+    }
+  }
+
  private:
+  struct Woken {
+    bool input = false;        // the descriptor given can be read
+    bool interrupted = false;  // a termination request is pending
+  };
+
+  // Wait until the window has events, `input` (unless -1) can be read, a termination request
+  // arrives, or `deadline` comes.
+  Woken waitForEvents(PaceClock::time_point deadline, int input = -1) {
+    Woken woken;
+    if (display_.gone()) return woken;  // the next look at the events says so
+    // What the connection has read already is in SDL's queue after this, and would not make
+    // the descriptor readable.
+    SDL_PumpEvents();
+    auto timeout = std::max(deadline - PaceClock::now(), PaceClock::duration::zero());
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) timeout = PaceClock::duration::zero();
+    pollfd fds[2];
+    int count = 0, inputAt = -1;
+    if (const int events = display_.eventDescriptor(); events >= 0) {
+      fds[count++] = pollfd{events, POLLIN, 0};
+    } else {
+      timeout = std::min<PaceClock::duration>(timeout, kEventInterval);  // only looking tells
+    }
+    if (input >= 0) {
+      inputAt = count;
+      fds[count++] = pollfd{input, POLLIN, 0};
+    }
+    woken.interrupted = waitForInput(fds, count, timeout) == WaitOutcome::Interrupted;
+    woken.input = inputAt >= 0 && fds[inputAt].revents != 0;
+    return woken;
+  }
+
+  static bool keyTyped() { return platform::keyboardBios::waitingCount() > 0; }
+
   // The slow path of the poll, about once a millisecond of drawing.
   void lookAround() {
     PaceClock::time_point now = PaceClock::now();
     const PaceClock::time_point due = pacer_.framesDrawn(pollsSinceLook_, now);
     pollsSinceLook_ = 0;
     serviceWindow(now);
-    while (!closed_ && now < due) {
-      std::this_thread::sleep_until(std::min({due, nextPresent_, now + kEventInterval}));
+    // The frame's time is waited out, but a key typed meanwhile goes to the program at once,
+    // whatever the rate, and so does a termination request.
+    while (!closed_ && now < due && !keyTyped()) {
+      const Woken woken = waitForEvents(std::min(due, nextPresent_));
+      if (woken.interrupted) break;
+      handleEvents();
       now = PaceClock::now();
       serviceWindow(now);
     }
@@ -99,8 +157,7 @@ class WindowHost final : public CommonHost {
   // Pause holds the program until the next key, which it never sees.
   void waitOutPause() {
     while (paused_ && !closed_ && platform::interrupts::pendingTerminationSignal() == 0) {
-      SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, kWaitSliceMilliseconds) != 0) handle(event);
+      waitForEvents(PaceClock::now() + kWaitSlice);
       handleEvents();
       if (display_.needsRedraw()) display_.present(platform::pc.vga);
     }
@@ -114,6 +171,26 @@ class WindowHost final : public CommonHost {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) handle(event);
     typeWaiting();
+    refreshTitle();
+  }
+
+  // The title shows the state: the speed once it was changed, a pause, a notice for a while.
+  void refreshTitle() {
+    if (!notice_.empty() && PaceClock::now() >= noticeEnds_) notice_.clear();
+    WindowTitleState state;
+    state.paused = paused_;
+    if (rateChanged_) state.rate = pacer_.rate();
+    state.notice = notice_;
+    std::string title = windowTitle(state);
+    if (title == shownTitle_) return;
+    display_.setTitle(title);
+    shownTitle_ = std::move(title);
+  }
+
+  void showNotice(std::string notice) {
+    notice_ = std::move(notice);
+    noticeEnds_ = PaceClock::now() + kNoticeTime;
+    refreshTitle();
   }
 
   void handle(const SDL_Event& event) {
@@ -143,9 +220,9 @@ class WindowHost final : public CommonHost {
     }
   }
 
-  // Like closing it, but say so when the whole display went.
+  // Like closing it, but when the whole display went the run has failed: the end says so.
   void windowGone() {
-    if (!closed_ && display_.lost()) std::fprintf(stderr, "smear: the display went away\n");
+    if (!closed_ && display_.lost()) noteFailure("the display went away");
     closed_ = true;
   }
 
@@ -165,6 +242,7 @@ class WindowHost final : public CommonHost {
         break;
       case HostCommand::Pause:
         paused_ = true;
+        refreshTitle();
         break;
       case HostCommand::Screenshot:
         writeScreenshot();
@@ -185,11 +263,9 @@ class WindowHost final : public CommonHost {
     if (rate == 0 || rate > kFastestCap) rate = 0;
     if (rate > 0 && rate < 1) rate = 1;
     pacer_.setRate(rate, PaceClock::now());
-    if (rate > 0) {
-      std::fprintf(stderr, "smear: %.0f frames a second\n", rate);
-    } else {
-      std::fprintf(stderr, "smear: as many frames a second as this machine draws\n");
-    }
+    rateChanged_ = true;
+    std::fprintf(stderr, "smear: %s\n", rateSentence(rate).c_str());
+    refreshTitle();
   }
 
   void writeScreenshot() {
@@ -203,8 +279,10 @@ class WindowHost final : public CommonHost {
     const std::string failure = writeIndexedPng(captureScreen(platform::pc.vga), name);
     if (failure.empty()) {
       std::fprintf(stderr, "smear: screenshot written to %s\n", fs::absolute(name, error).c_str());
+      showNotice("saved " + name);
     } else {
       std::fprintf(stderr, "smear: no screenshot: %s\n", failure.c_str());
+      showNotice("no screenshot: " + failure);
     }
   }
 
@@ -215,18 +293,22 @@ class WindowHost final : public CommonHost {
   PaceClock::time_point nextPresent_, nextEvents_;
   bool closed_ = false;
   bool paused_ = false;
+  bool rateChanged_ = false;
+  std::string notice_;
+  PaceClock::time_point noticeEnds_;
+  std::string shownTitle_ = "smear";
 };
 
 }  // namespace
 
-int runInWindow(const Options& options) {
+int runInWindow(const Options& options, RunFiles& files) {
   std::string problem;
   std::unique_ptr<WindowDisplay> display = WindowDisplay::open(options, problem);
   if (!display) {
     std::fprintf(stderr, "smear: %s\n", problem.c_str());
     return runtime::kExitHostFailure;
   }
-  WindowHost host(options, *display);
+  WindowHost host(options, files, *display);
   const int status = runProgram(options, host);
   // The screen as the program left it (the text screen), unless the window is gone.
   if (!display->gone()) display->present(platform::pc.vga);

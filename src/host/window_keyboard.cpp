@@ -254,6 +254,13 @@ KeyPress KeyTranslator::keyDown(const SDL_KeyboardEvent& event) {
     return press;
   }
   const bool numLock = (key.mod & KMOD_NUM) != 0;
+  // Ctrl-Ins, the second screenshot key, for desktops that take PrtSc for themselves. The
+  // program drops it (its scan code, 92h, is past the last one it reports).
+  const bool insert = s == SDL_SCANCODE_INSERT || (s == SDL_SCANCODE_KP_0 && !numLock);
+  if (insert && m.ctrl && !m.alt && !m.shift) {
+    if (first) press.command = HostCommand::Screenshot;
+    return press;
+  }
   std::string_view name = namedKey(s);
   std::string_view keypad = keypadKey(s);
   const bool cursorUpOrDown = s == SDL_SCANCODE_UP || s == SDL_SCANCODE_DOWN ||

@@ -7,8 +7,9 @@
 
 namespace host {
 
-// What a key press asks of the window rather than of the program. These are keys the program
-// drops or never sees, so taking them changes nothing it does.
+// What a key press asks of the window rather than of the program: Alt-Enter, Pause, PrtSc and
+// Ctrl-Ins, Ctrl-Up and Ctrl-Down. These are keys the program drops or never sees, so taking
+// them changes nothing it does.
 enum class HostCommand { None, ToggleFullscreen, Pause, Screenshot, Faster, Slower };
 
 struct KeyPress {

@@ -1,6 +1,7 @@
 #include "host/window_x11.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <dlfcn.h>
@@ -82,6 +83,53 @@ bool x11WindowDestroyed() {
 }
 bool x11ConnectionLost() {
   return connectionLost;
+}
+
+bool x11SetTitle(SDL_Window* window, const std::string& utf8) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  if (connectionLost) return true;
+  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (xlib == nullptr) return false;
+  const auto internAtom = reinterpret_cast<decltype(&XInternAtom)>(dlsym(xlib, "XInternAtom"));
+  const auto changeProperty =
+      reinterpret_cast<decltype(&XChangeProperty)>(dlsym(xlib, "XChangeProperty"));
+  const auto flush = reinterpret_cast<decltype(&XFlush)>(dlsym(xlib, "XFlush"));
+  if (internAtom == nullptr || changeProperty == nullptr || flush == nullptr) {
+    dlclose(xlib);
+    return false;
+  }
+  Display* display = info.info.x11.display;
+  const Window xwindow = info.info.x11.window;
+  const auto set = [&](Atom property, Atom type, const std::string& text) {
+    changeProperty(display, xwindow, property, type, 8, PropModeReplace,
+                   reinterpret_cast<const unsigned char*>(text.data()),
+                   static_cast<int>(text.size()));
+  };
+  // What window managers show; the older name, in Latin-1, for those that know no other,
+  // with each character past ASCII as "-".
+  set(internAtom(display, "_NET_WM_NAME", False), internAtom(display, "UTF8_STRING", False), utf8);
+  std::string latin;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    if (byte < 0x80) {
+      latin += static_cast<char>(byte);
+    } else if ((byte & 0xC0) == 0xC0) {
+      latin += '-';  // the first byte of a character; the rest are left out
+    }
+  }
+  set(XA_WM_NAME, XA_STRING, latin);
+  flush(display);
+  dlclose(xlib);
+  return true;
+}
+
+int x11ConnectionDescriptor(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
+  return ConnectionNumber(info.info.x11.display);
 }
 
 // The Xlib and shared memory calls, from the libraries SDL loaded.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace host {
 
@@ -16,6 +17,15 @@ bool x11WindowDestroyed();
 
 // The connection to the X server broke; nothing more can be shown.
 bool x11ConnectionLost();
+
+// Give the window a title in UTF-8, whatever the process's locale (SDL converts it to the
+// locale's characters for X11, which in the C locale spoils every character past ASCII).
+// False when the window is not on X11, and SDL's own call serves.
+bool x11SetTitle(SDL_Window* window, const std::string& utf8);
+
+// The descriptor of the window's connection to the X server, which becomes readable when
+// events come; -1 when the window is not on X11.
+int x11ConnectionDescriptor(SDL_Window* window);
 
 // The window's pixels in memory shared with the X server. Sending them returns at once: the
 // server copies them while the program draws on, and only the next change to the pixels waits

@@ -1,5 +1,6 @@
 #include "platform/dos.h"
 
+#include "platform/interrupts.h"
 #include "platform/pc.h"
 
 namespace platform::dos {
@@ -56,6 +57,8 @@ void writeHandle1(const std::uint8_t* bytes, std::size_t count) {
 bool flushAndWaitForKey() {
   keyboardBios::flush();
   while (!keyboardBios::keyWaiting(false)) {
+    // A termination request ends the wait as a key would not: the caller learns of it.
+    if (interrupts::pendingTerminationSignal() != 0) return false;
     if (!pc.host->waitForKey()) return false;
   }
   keyboardBios::readKey(false);

@@ -46,7 +46,7 @@ void consoleOutput(std::string_view text);
 void writeHandle1(const std::uint8_t* bytes, std::size_t count);
 
 // Function 0Ch with 08h: discard every key typed so far, then wait for one key without echo.
-// Returns false when no key will come.
+// Returns false when no key will come, or when a termination request ends the wait.
 bool flushAndWaitForKey();
 
 bool breakChecking();

@@ -42,10 +42,14 @@ numeric::StringValue temporaryOf(std::initializer_list<std::uint8_t> bytes) {
   return value;
 }
 
-// One byte of the redirected standard input; its end ends the program.
+// One byte of the redirected standard input; its end ends the program. A termination request
+// that cut the read short ends it with the request's status instead.
 std::uint8_t standardInputByte() {
   const auto byte = platform::dos::readStandardInput();
-  if (!byte) endAtEndOfInput();
+  if (!byte) {
+    serviceInterrupts();
+    endAtEndOfInput();
+  }
   return *byte;
 }
 

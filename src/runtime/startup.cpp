@@ -55,6 +55,10 @@ void keyPrompt() {
   // A short pause, as long as the processor takes to count down.
   for (int countdown = 200 * 1000; countdown > 0; --countdown) asm volatile("");
   dos::flushAndWaitForKey();
+  // A termination request during the wait ends it, and the ending goes on with its status.
+  if (const int signal = platform::interrupts::pendingTerminationSignal()) {
+    state.signalStatus = kExitInterrupted + signal;
+  }
   dos::consoleOutput("\r\n");
 }
 

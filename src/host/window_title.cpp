@@ -1,0 +1,52 @@
+#include "host/window_title.h"
+
+#include <cmath>
+
+namespace host {
+namespace {
+
+constexpr const char* kSeparator = " — ";
+
+// Whole frames, with thousands set apart: 2,000.
+std::string grouped(double value) {
+  const std::string digits = std::to_string(std::llround(value));
+  std::string text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
+}
+
+bool one(double value) {
+  return std::llround(value) == 1;
+}
+
+}  // namespace
+
+std::string windowTitle(const WindowTitleState& state) {
+  std::string title = "smear";
+  if (state.rate) {
+    title += kSeparator;
+    title += *state.rate <= 0   ? "full speed"
+             : one(*state.rate) ? "1 frame/s"
+                                : grouped(*state.rate) + " frames/s";
+  }
+  if (state.paused) {
+    title += kSeparator;
+    title += "paused";
+  }
+  if (!state.notice.empty()) {
+    title += kSeparator;
+    title += state.notice;
+  }
+  return title;
+}
+
+std::string rateSentence(double framesPerSecond) {
+  if (framesPerSecond <= 0) return "as many frames a second as this machine draws";
+  if (one(framesPerSecond)) return "1 frame a second";
+  return grouped(framesPerSecond) + " frames a second";
+}
+
+}  // namespace host
