@@ -11,8 +11,8 @@
 #include "display/point_handover.h"
 #include "display/raster_surface.h"
 #include "drawing/block_transfer.h"
+#include "errors/run_time_errors.h"
 #include "fuzz_machine.h"
-#include "runtime/run_time_errors.h"
 
 namespace {
 
@@ -38,9 +38,9 @@ struct Available {
 };
 Available available(const Array& array, std::int64_t startElement) {
   if (array.bytes.empty()) return {};
-  if (startElement < 0) return {runtime::kSubscriptOutOfRange};
+  if (startElement < 0) return {errors::kSubscriptOutOfRange};
   const auto offset = static_cast<std::uint64_t>(startElement) * array.elementSize;
-  if (offset > array.bytes.size()) return {runtime::kSubscriptOutOfRange};
+  if (offset > array.bytes.size()) return {errors::kSubscriptOutOfRange};
   return {0, static_cast<std::size_t>(offset), array.bytes.size() - offset};
 }
 
@@ -80,7 +80,7 @@ int modelGet(const Planes& screen, Array& array, std::int64_t start, const Model
   const Available room = available(array, start);
   if (room.error != 0) return room.error;
   const std::uint64_t required = imageBytes(width, height);
-  if (room.count < required) return runtime::kIllegalFunctionCall;
+  if (room.count < required) return errors::kIllegalFunctionCall;
   std::uint8_t* image = array.bytes.data() + room.offset;
   std::memset(image, 0, required);
   image[0] = static_cast<std::uint8_t>(width);
@@ -109,18 +109,18 @@ int modelPut(Planes& screen, const Array& array, std::int64_t start, const Model
   const Available room = available(array, start);
   if (room.error != 0) return room.error;
   // The header is read only when it lies in the array; past the end the image is refused.
-  if (room.count < 4) return runtime::kIllegalFunctionCall;
+  if (room.count < 4) return errors::kIllegalFunctionCall;
   const std::uint8_t* image = array.bytes.data() + room.offset;
   const auto widthWord = static_cast<std::int16_t>(image[0] | (image[1] << 8));
   const int height = image[2] | (image[3] << 8);
-  if (widthWord == -32768) return runtime::kOverflow;
+  if (widthWord == -32768) return errors::kOverflow;
   const int width = widthWord;
   const Clip clip = clipOfViewport();
   const int farX = at.x + width - 1, farY = at.y + height - 1;
   const bool fits = width >= 1 && height >= 1 && at.x >= 0 && at.y >= 0 && clip.xMin <= farX &&
                     farX <= clip.xMax && clip.yMin <= farY && farY <= clip.yMax;
-  if (!fits || action > 4) return runtime::kIllegalFunctionCall;
-  if (room.count < imageBytes(width, height)) return runtime::kIllegalFunctionCall;
+  if (!fits || action > 4) return errors::kIllegalFunctionCall;
+  if (room.count < imageBytes(width, height)) return errors::kIllegalFunctionCall;
   const int rowBytes = (width + 7) / 8;
   for (int j = 0; j < height; ++j) {
     for (int i = 0; i < width; ++i) {
@@ -177,7 +177,7 @@ int getStep(Machine& m, Input& in) {
   const ModelPoint ma = resolveModel(a);
   const ModelPoint mb = resolveModel(b);
   Array expected = m.array;
-  int error = runtime::kOverflow;
+  int error = errors::kOverflow;
   if (!ma.overflow && !mb.overflow) error = modelGet(m.screen, expected, start, ma, mb);
 
   fuzzing::handFirst(a);
@@ -205,7 +205,7 @@ int putStep(Machine& m, Input& in) {
   const display::GraphicsCursor before = display::state.graphicsCursor;
   const ModelPoint mat = resolveModel(at);
   Planes& expected = m.screen;  // the model draws only when it raises nothing
-  int error = runtime::kOverflow;
+  int error = errors::kOverflow;
   if (!mat.overflow) error = modelPut(expected, m.array, start, mat, action);
 
   fuzzing::handFirst(at);
@@ -259,7 +259,7 @@ int roundTripStep(Machine& m, Input& in) {
     display::setFirstPointIntegers(static_cast<std::int16_t>(left), static_cast<std::int16_t>(top));
     put = fuzzing::runKeeping(
         [&] { drawing::putBlock(blockArray(image, 0), static_cast<PutAction>(action)); });
-    require(put == 0 || put == runtime::kIllegalFunctionCall,
+    require(put == 0 || put == errors::kIllegalFunctionCall,
             "the captured block fits unless the viewport is smaller than the screen");
   }
   requireScreen(m.screen, "get then put with Copy, or put with Xor twice, restores the screen");
@@ -321,7 +321,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         display::setFirstPointIntegers(1, 1);
         drawing::putBlock(blockArray(m.array, 0), PutAction::Copy);
       });
-      require(got == runtime::kIllegalFunctionCall, "no block is drawn on the text screen");
+      require(got == errors::kIllegalFunctionCall, "no block is drawn on the text screen");
       requireScreen(m.screen, "a refused block leaves the screen");
       return 0;
     }

@@ -10,11 +10,11 @@
 
 #include "display/raster_surface.h"
 #include "drawing/circle.h"
+#include "errors/run_time_errors.h"
 #include "fuzz_machine.h"
 #include "numeric/hardware_extended_real.h"
 #include "numeric/numeric_state.h"
 #include "numeric/trigonometry.h"
-#include "runtime/run_time_errors.h"
 
 namespace {
 
@@ -142,16 +142,16 @@ Outline model(const Call& call, int aspectFromRecording, bool verticalFromRecord
   o.cx = centre.x;
   o.cy = centre.y;
   if (call.color < -1 || std::signbit(call.radius)) {
-    o.error = runtime::kIllegalFunctionCall;
+    o.error = errors::kIllegalFunctionCall;
     return o;
   }
   if (!(call.radius >= -2147483648.0f && call.radius < 2147483648.0f)) {
-    o.error = runtime::kOverflow;
+    o.error = errors::kOverflow;
     return o;
   }
   const auto r64 = static_cast<std::int64_t>(std::nearbyint(static_cast<double>(call.radius)));
   if (r64 > 32767) {
-    o.error = runtime::kOverflow;
+    o.error = errors::kOverflow;
     return o;
   }
   const int r = static_cast<int>(r64);
@@ -166,7 +166,7 @@ Outline model(const Call& call, int aspectFromRecording, bool verticalFromRecord
   const float full = 6.2831855f;
   if ((startGiven && !(std::fabs(call.startAngle) <= full)) ||
       (endGiven && !(std::fabs(call.endAngle) <= full))) {
-    o.error = runtime::kIllegalFunctionCall;
+    o.error = errors::kIllegalFunctionCall;
     return o;
   }
   const std::int64_t octant = nearest(static_cast<long double>(r) * 0.70710677f);
@@ -341,11 +341,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the centre's conversion, the text screen, and drawCircle's own tests.
     Outline o;
     if (aspectRefused) {
-      o.error = runtime::kIllegalFunctionCall;
+      o.error = errors::kIllegalFunctionCall;
     } else if (centre.overflow) {
-      o.error = runtime::kOverflow;
+      o.error = errors::kOverflow;
     } else if (textScreen) {
-      o.error = runtime::kIllegalFunctionCall;
+      o.error = errors::kIllegalFunctionCall;
     } else {
       o = model(c, aspect, vertical, centre);
     }

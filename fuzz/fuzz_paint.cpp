@@ -16,9 +16,9 @@
 
 #include "display/raster_surface.h"
 #include "drawing/paint.h"
+#include "errors/run_time_errors.h"
 #include "fuzz_machine.h"
 #include "numeric/string_value.h"
-#include "runtime/run_time_errors.h"
 
 namespace {
 
@@ -536,20 +536,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Tile tile;
   int error = 0;
   if (at.overflow) {
-    error = runtime::kOverflow;
+    error = errors::kOverflow;
   } else if (temporaries >= 20) {
-    error = runtime::kStringFormulaTooComplex;
+    error = errors::kStringFormulaTooComplex;
   } else if (freeBytes < 27) {
-    error = runtime::kOutOfMemory;
+    error = errors::kOutOfMemory;
   } else if (clip.contains(at.x, at.y)) {
     if (tiled && !tileOf(tileStrings, tile)) {
-      error = runtime::kIllegalFunctionCall;
+      error = errors::kIllegalFunctionCall;
     } else {
       try {
         ModelFill(model, paint, border, (freeBytes - 11) / 9, tiled ? &tile : nullptr)
             .run(at.x, at.y);
       } catch (const ModelFill::OutOfMemory&) {
-        error = runtime::kOutOfMemory;
+        error = errors::kOutOfMemory;
       } catch (const ModelFill::Endless&) {
         fuzzing::broken("a fill either ends or fills its queue");
       }

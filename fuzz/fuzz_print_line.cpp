@@ -10,10 +10,10 @@
 
 #include "display/raster_surface.h"
 #include "display/text_output.h"
+#include "errors/run_time_errors.h"
 #include "fuzz_machine.h"
 #include "numeric/string_value.h"
 #include "platform/font.h"
-#include "runtime/run_time_errors.h"
 
 namespace {
 
@@ -240,12 +240,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       int error = 0;
       for (int i = 0; i < arguments.count; ++i) {
         const auto v = arguments.slots[i];
-        if (v && (*v < 0 || *v > 255)) error = runtime::kIllegalFunctionCall;
+        if (v && (*v < 0 || *v > 255)) error = errors::kIllegalFunctionCall;
       }
       if (const auto first = arguments.slot(0); first && *first > 15) {
-        error = runtime::kIllegalFunctionCall;
+        error = errors::kIllegalFunctionCall;
       }
-      if (arguments.count > 1) error = runtime::kIllegalFunctionCall;
+      if (arguments.count > 1) error = errors::kIllegalFunctionCall;
       const int got = fuzzing::runKeeping([&] { display::setColor(arguments); });
       require(got == error, "setColor raises error 5 exactly as the rules say");
       if (got != 0) return 0;  // (on the console the report is written onto the screen)

@@ -9,9 +9,9 @@
 #include "display/raster_surface.h"
 #include "display/screen_mode.h"
 #include "display/text_output.h"
+#include "errors/run_time_errors.h"
 #include "fuzz_machine.h"
 #include "numeric/string_value.h"
-#include "runtime/run_time_errors.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          (first && *first > display::state.mode->highestAttribute) ||
                          arguments.count > 1;
       const int got = fuzzing::runKeeping([&] { display::setColor(arguments); });
-      require(got == (fails ? runtime::kIllegalFunctionCall : 0),
+      require(got == (fails ? errors::kIllegalFunctionCall : 0),
               "setColor raises error 5 exactly as the rules say");
       const fuzzing::Aftermath& after = fuzzing::aftermath();
       require(after.planes == before.planes, "setColor draws nothing");
@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     const int error = fuzzing::errorOf([&] { display::setScreenMode(arguments); });
     host.onEnding = nullptr;
-    require(error == (o.fails ? runtime::kIllegalFunctionCall : 0),
+    require(error == (o.fails ? errors::kIllegalFunctionCall : 0),
             "setScreenMode raises error 5 exactly as the rules say");
     if (error != 0) {
       require(sameScreen(before, atEnding), "a refused mode change leaves the screen as it was");

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "errors/run_time_errors.h"
 #include "numeric/arithmetic_environment.h"
 #include "numeric/hardware_extended_real.h"
 #include "numeric/numeric_state.h"
@@ -14,7 +15,6 @@
 #include "numeric/rounding.h"
 #include "numeric/software_extended_real.h"
 #include "numeric/trigonometry.h"
-#include "runtime/run_time_errors.h"
 #include "runtime/runtime_state.h"
 #include "test_machine.h"
 

@@ -1,4 +1,4 @@
-#include "runtime/run_time_errors.h"
+#include "errors/run_time_errors.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@ namespace {
 using testing_support::exitStatusOf;
 
 TEST(RunTimeErrorReport, NumberedErrorsNameTheModuleAndTheAddress) {
-  EXPECT_EQ(runtime::reportFor(5, 0x1000, 0x0019),
+  EXPECT_EQ(errors::reportFor(5, 0x1000, 0x0019),
             "\r\nIllegal function call in module BRUMI    at address 1000:0019\r\n");
-  EXPECT_EQ(runtime::reportFor(11, 0xABCD, 0x00EF),
+  EXPECT_EQ(errors::reportFor(11, 0xABCD, 0x00EF),
             "\r\nDivision by zero in module BRUMI    at address ABCD:00EF\r\n");
 }
 
@@ -25,21 +25,21 @@ TEST(RunTimeErrorReport, EveryMessageOfTheTable) {
       {9, "Subscript out of range"},      {11, "Division by zero"},  {14, "Out of string space"},
       {16, "String formula too complex"}, {99, "Unprintable error"}, {1, "Unprintable error"},
       {255, "Unprintable error"}};
-  for (const auto& c : cases) EXPECT_EQ(runtime::messageFor(c.code), c.text) << c.code;
-  EXPECT_EQ(runtime::reportFor(99, 0, 0),
+  for (const auto& c : cases) EXPECT_EQ(errors::messageFor(c.code), c.text) << c.code;
+  EXPECT_EQ(errors::reportFor(99, 0, 0),
             "\r\nUnprintable error in module BRUMI    at address 0000:0000\r\n");
 }
 
 TEST(RunTimeErrorReport, StartupFailuresGiveTheirTextAlone) {
-  EXPECT_EQ(runtime::reportFor(0x9800, 1, 2), "\r\nRequires DOS 2.10 or later\r\n");
-  EXPECT_EQ(runtime::reportFor(0x9802, 1, 2), "\r\nOut of memory\r\n");
+  EXPECT_EQ(errors::reportFor(0x9800, 1, 2), "\r\nRequires DOS 2.10 or later\r\n");
+  EXPECT_EQ(errors::reportFor(0x9802, 1, 2), "\r\nOut of memory\r\n");
 }
 
 TEST(RunTimeErrorReport, RaisingWritesTheReportAndEndsWithTheErrorNumber) {
   testing_support::RecordingHost host;
   testing_support::powerOnReportingToStream(host);
-  runtime::setCallAddress({0x1000, 0x0160});
-  EXPECT_EQ(exitStatusOf([] { runtime::raiseRunTimeError(99); }), 99);
+  errors::setCallAddress({0x1000, 0x0160});
+  EXPECT_EQ(exitStatusOf([] { errors::raiseRunTimeError(99); }), 99);
   EXPECT_EQ(host.output, "\r\nUnprintable error in module BRUMI    at address 1000:0160\r\n");
   EXPECT_EQ(host.endings, 1);
 }

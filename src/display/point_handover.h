@@ -3,9 +3,9 @@
 
 #include "display/display_state.h"
 #include "display/raster_surface.h"
+#include "errors/run_time_errors.h"
 #include "numeric/rounding.h"
 #include "numeric/single.h"
-#include "runtime/run_time_errors.h"
 
 namespace display {
 
@@ -46,7 +46,7 @@ inline ResolvedPoint resolve(PendingPoint& point) {
     cursor = GraphicsCursor{x, y};
     point.flags = 0;
   }
-  if (!state.mode->graphics) runtime::raiseRunTimeError(runtime::kIllegalFunctionCall);
+  if (!state.mode->graphics) errors::raiseRunTimeError(errors::kIllegalFunctionCall);
   const Viewport& v = state.viewport;
   return {cursor.x, cursor.y,
           v.xMin <= cursor.x && cursor.x <= v.xMax && v.yMin <= cursor.y && cursor.y <= v.yMax};

@@ -1,8 +1,8 @@
 #include "display/screen_mode.h"
 
 #include "display/raster_surface.h"
+#include "errors/run_time_errors.h"
 #include "platform/pc.h"
-#include "runtime/run_time_errors.h"
 
 namespace display {
 namespace {
@@ -21,7 +21,7 @@ constexpr ScreenModeDescriptor kScreen13 = {13, 0x13, 40, 25, 320, 200,        2
                                             15, 0,    1,  8,  320, {213, 307}, true, false};
 
 [[noreturn]] void illegalFunctionCall() {
-  runtime::raiseRunTimeError(runtime::kIllegalFunctionCall);
+  errors::raiseRunTimeError(errors::kIllegalFunctionCall);
 }
 
 bool adapterOffers(std::uint8_t biosMode) {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "display/raster_surface.h"
+#include "errors/run_time_errors.h"
 #include "platform/pc.h"
-#include "runtime/run_time_errors.h"
 #include "runtime/runtime_state.h"
 
 namespace display {
@@ -27,7 +27,7 @@ constexpr std::uint8_t kCursorDown = 0x1F;
 constexpr int kTabWidth = 8;
 
 [[noreturn]] void illegalFunctionCall() {
-  runtime::raiseRunTimeError(runtime::kIllegalFunctionCall);
+  errors::raiseRunTimeError(errors::kIllegalFunctionCall);
 }
 
 void placeBiosCursor(int row, int column) {

@@ -8,8 +8,8 @@
 #include "drawing/block_words_avx2.h"
 #include "drawing/clip_box.h"
 #include "drawing/plane_words.h"
+#include "errors/run_time_errors.h"
 #include "platform/pc.h"
-#include "runtime/run_time_errors.h"
 
 namespace drawing {
 namespace {
@@ -25,19 +25,19 @@ const bool avx2Available = blockWordsAvx2::available();
 BlockRowCode rowCode = avx2Available ? BlockRowCode::Avx2 : BlockRowCode::Pairs;
 
 [[noreturn]] void fail(std::uint16_t code) {
-  runtime::raiseRunTimeError(code);
+  errors::raiseRunTimeError(code);
 }
 
 // The array's bytes from the start element on. A start element outside the storage is error
 // 9; one just past its end leaves no bytes, and so does an array without storage.
 std::span<std::uint8_t> bytesFromStartElement(const BlockArray& array) {
   if (array.storage.empty()) return {};
-  if (array.startElement < 0) fail(runtime::kSubscriptOutOfRange);
+  if (array.startElement < 0) fail(errors::kSubscriptOutOfRange);
   const auto element = static_cast<std::size_t>(array.startElement);
   const std::size_t size = array.storage.size();
   std::size_t offset = 0;
   if (__builtin_mul_overflow(element, array.elementSize, &offset) || offset > size) {
-    fail(runtime::kSubscriptOutOfRange);
+    fail(errors::kSubscriptOutOfRange);
   }
   return array.storage.subspan(offset);
 }
@@ -273,7 +273,7 @@ void getBlock(const BlockArray& array) {
 
   const std::span<std::uint8_t> bytes = bytesFromStartElement(array);
   const std::uint64_t required = blockImageBytes(width, height);
-  if (bytes.size() < required) fail(runtime::kIllegalFunctionCall);
+  if (bytes.size() < required) fail(errors::kIllegalFunctionCall);
 
   std::uint8_t* const image = bytes.data();
   writeWord(image, static_cast<std::uint32_t>(width));  // one bit per pixel in each plane
@@ -306,11 +306,11 @@ void getBlock(const BlockArray& array) {
 void putBlock(const BlockArray& array, PutAction action) {
   const display::ResolvedPoint corner = display::resolveFirstPoint();
   const std::span<std::uint8_t> bytes = bytesFromStartElement(array);
-  if (bytes.size() < kHeaderBytes) fail(runtime::kIllegalFunctionCall);
+  if (bytes.size() < kHeaderBytes) fail(errors::kIllegalFunctionCall);
   const auto widthWord = static_cast<std::int16_t>(readWord(bytes.data()));
   const int height = readWord(bytes.data() + 2);
   // The width in pixels is the word over the bits per pixel of a plane, which -32768 overflows.
-  if (widthWord == -32768) fail(runtime::kOverflow);
+  if (widthWord == -32768) fail(errors::kOverflow);
   const int width = widthWord;
 
   const ClipBox clip = viewportClip();
@@ -318,9 +318,9 @@ void putBlock(const BlockArray& array, PutAction action) {
   const int y = corner.y;
   const bool fits =
       width >= 1 && height >= 1 && x >= 0 && y >= 0 && clip.contains(x + width - 1, y + height - 1);
-  if (!fits || action > PutAction::Xor) fail(runtime::kIllegalFunctionCall);
+  if (!fits || action > PutAction::Xor) fail(errors::kIllegalFunctionCall);
   // An image that runs past the end of the array is refused before anything is drawn.
-  if (bytes.size() < blockImageBytes(width, height)) fail(runtime::kIllegalFunctionCall);
+  if (bytes.size() < blockImageBytes(width, height)) fail(errors::kIllegalFunctionCall);
 
   const auto room = static_cast<std::ptrdiff_t>(bytes.size());
   switch (action) {

@@ -9,10 +9,10 @@
 #include "drawing/clip_box.h"
 #include "drawing/plane_words.h"
 #include "drawing/radius_line.h"
+#include "errors/run_time_errors.h"
 #include "numeric/arithmetic_dispatch.h"
 #include "numeric/rounding.h"
 #include "platform/pc.h"
-#include "runtime/run_time_errors.h"
 
 namespace drawing {
 namespace {
@@ -22,7 +22,7 @@ constexpr int kLargestRadius = 32767;
 constexpr numeric::Single kFullTurn = 6.2831855f;  // the Single nearest 2 pi
 
 [[noreturn]] void illegalFunctionCall() {
-  runtime::raiseRunTimeError(runtime::kIllegalFunctionCall);
+  errors::raiseRunTimeError(errors::kIllegalFunctionCall);
 }
 
 struct Outline {
@@ -214,7 +214,7 @@ void drawCircle(numeric::Single radius, std::int16_t color) {
   if (color < -1) illegalFunctionCall();
   if (std::signbit(radius)) illegalFunctionCall();
   const std::int32_t r = numeric::roundSingleToInt32(radius);  // error 6 for NaN and infinity
-  if (r > kLargestRadius) runtime::raiseRunTimeError(runtime::kOverflow);
+  if (r > kLargestRadius) errors::raiseRunTimeError(errors::kOverflow);
 
   const CircleOptions& options = state.circleOptions;
   Outline o{centre.x, centre.y, r, kFullAspect, false};

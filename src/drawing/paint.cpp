@@ -11,8 +11,8 @@
 #include "drawing/clip_box.h"
 #include "drawing/paint_words.h"
 #include "drawing/span_queue.h"
+#include "errors/run_time_errors.h"
 #include "numeric/string_value.h"
-#include "runtime/run_time_errors.h"
 
 namespace drawing {
 namespace {
@@ -36,7 +36,7 @@ struct Tile {
 };
 
 [[noreturn]] void illegalFunctionCall() {
-  runtime::raiseRunTimeError(runtime::kIllegalFunctionCall);
+  errors::raiseRunTimeError(errors::kIllegalFunctionCall);
 }
 
 // The tile and the background row (when one is given) of a tiled fill; bytes missing from the
@@ -509,7 +509,7 @@ class TiledRows {
 void paintRegion(std::int16_t paintColor, std::int16_t borderColor) {
   const display::ResolvedPoint start = display::resolveFirstPoint();
   const std::span<std::uint8_t> block = numeric::compactAndTakeFreeBlock();
-  if (block.size() < kSmallestQueueBlock) runtime::raiseRunTimeError(runtime::kOutOfMemory);
+  if (block.size() < kSmallestQueueBlock) errors::raiseRunTimeError(errors::kOutOfMemory);
   const ClipBox clip = viewportClip();
   if (!start.inside || !clip.contains(start.x, start.y)) return;
 
@@ -537,7 +537,7 @@ void paintTile(const numeric::StringValue& tile, std::int16_t borderColor,
                const std::optional<numeric::StringValue>& background) {
   const display::ResolvedPoint start = display::resolveFirstPoint();
   const std::span<std::uint8_t> block = numeric::compactAndTakeFreeBlock();
-  if (block.size() < kSmallestQueueBlock) runtime::raiseRunTimeError(runtime::kOutOfMemory);
+  if (block.size() < kSmallestQueueBlock) errors::raiseRunTimeError(errors::kOutOfMemory);
   const ClipBox clip = viewportClip();
   const bool inside = start.inside && clip.contains(start.x, start.y);
   // The tile is read after the compaction, which moves the strings' bytes; then the arguments

@@ -1,11 +1,11 @@
 #include "drawing/span_queue.h"
 
-#include "runtime/run_time_errors.h"
+#include "errors/run_time_errors.h"
 
 namespace drawing {
 
 void SpanQueue::raiseFull() {
-  runtime::raiseRunTimeError(runtime::kOutOfMemory);
+  errors::raiseRunTimeError(errors::kOutOfMemory);
 }
 
 }  // namespace drawing

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "errors/ending.h"
 #include "host/common_host.h"
 #include "host/png_writer.h"
 #include "host/screen_image.h"
@@ -138,7 +139,7 @@ class WindowHost final : public CommonHost {
       now = PaceClock::now();
       pacer_.restart(now);
     }
-    if (closed_) runtime::endAtEndOfInput();
+    if (closed_) errors::endAtEndOfInput();
     pacer_.drawingResumes(now);
   }
 

@@ -1,6 +1,6 @@
 #include "numeric/hardware_extended_real.h"
 
-#include "runtime/run_time_errors.h"
+#include "errors/run_time_errors.h"
 
 namespace numeric {
 namespace {
@@ -41,8 +41,8 @@ void raisePendingHardwareCondition() {
   const int marker = 0;
   const std::uint16_t status = x87StatusAfter(marker);
   discardPendingConditions(HardwareExtendedReal{});
-  if (status & kX87ZeroDivide) runtime::raiseRunTimeError(runtime::kDivisionByZero);
-  runtime::raiseRunTimeError(runtime::kOverflow);
+  if (status & kX87ZeroDivide) errors::raiseRunTimeError(errors::kDivisionByZero);
+  errors::raiseRunTimeError(errors::kOverflow);
 }
 
 }  // namespace numeric

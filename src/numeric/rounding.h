@@ -5,8 +5,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "errors/run_time_errors.h"
 #include "numeric/extended_real.h"
-#include "runtime/run_time_errors.h"
 
 namespace numeric {
 
@@ -20,7 +20,7 @@ std::int16_t roundToInteger(R value) {
   const R limit = R::fromInteger(32767) + half;    // 32767.5 rounds to 32768
   if (isNaN(value) || value < lowest || limit <= value) {
     settlePendingConditions(value);
-    runtime::raiseRunTimeError(runtime::kOverflow);
+    errors::raiseRunTimeError(errors::kOverflow);
   }
   return static_cast<std::int16_t>(roundToInt64(value));
 }
@@ -33,7 +33,7 @@ inline std::int32_t roundSingleToInt32(Single value) {
   // Every Single from -2^31 up to the largest below 2^31 rounds into range; nothing between
   // -2^31 - 0.5 and -2^31 is a Single.
   if (!(value >= -2147483648.0f && value < 2147483648.0f)) [[unlikely]] {
-    runtime::raiseRunTimeError(runtime::kOverflow);
+    errors::raiseRunTimeError(errors::kOverflow);
   }
   const double exact = value;
 #if defined(__SSE2__)

@@ -1,6 +1,6 @@
 #include "numeric/software_extended_real.h"
 
-#include "runtime/run_time_errors.h"
+#include "errors/run_time_errors.h"
 
 namespace numeric {
 
@@ -10,8 +10,8 @@ namespace software {
 
 void raisePendingConditions(unsigned conditions) {
   softwareArithmetic.pendingConditions = 0;
-  if (conditions & kDivisionByZeroCondition) runtime::raiseRunTimeError(runtime::kDivisionByZero);
-  runtime::raiseRunTimeError(runtime::kOverflow);
+  if (conditions & kDivisionByZeroCondition) errors::raiseRunTimeError(errors::kDivisionByZero);
+  errors::raiseRunTimeError(errors::kOverflow);
 }
 
 }  // namespace software

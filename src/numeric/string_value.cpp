@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "errors/run_time_errors.h"
 #include "numeric/string_storage_state.h"
-#include "runtime/run_time_errors.h"
 
 namespace numeric {
 namespace {
@@ -53,7 +53,7 @@ void allocate(std::uint16_t owner, std::uint16_t length) {
   StringStorageState& s = storage();
   const std::size_t record = kHeaderBytes + length;
   if (s.top + record > s.size) compact();
-  if (s.top + record > s.size) runtime::raiseRunTimeError(runtime::kOutOfStringSpace);
+  if (s.top + record > s.size) errors::raiseRunTimeError(errors::kOutOfStringSpace);
   writeWord(s.top, owner);
   writeWord(s.top + 2, length);
   s.descriptors[owner].offset = static_cast<std::uint16_t>(s.top + kHeaderBytes);
@@ -87,7 +87,7 @@ std::uint16_t takeDescriptor(std::uint16_t first, std::uint16_t last) {
 // A descriptor for a variable's new value. Running out of them is running out of string space.
 std::uint16_t takeVariableDescriptor() {
   const std::uint16_t index = takeDescriptor(S::kFirstVariable, S::kDescriptors);
-  if (index == S::kNoDescriptor) runtime::raiseRunTimeError(runtime::kOutOfStringSpace);
+  if (index == S::kNoDescriptor) errors::raiseRunTimeError(errors::kOutOfStringSpace);
   return index;
 }
 
@@ -129,9 +129,9 @@ std::span<const std::uint8_t> stringBytes(const StringValue& value) {
 StringValue makeTemporary(std::uint16_t length) {
   StringStorageState& s = storage();
   if (s.temporaries >= S::kMaxTemporaries) {
-    runtime::raiseRunTimeError(runtime::kStringFormulaTooComplex);
+    errors::raiseRunTimeError(errors::kStringFormulaTooComplex);
   }
-  if (length > S::kMaxLength) runtime::raiseRunTimeError(runtime::kOutOfStringSpace);
+  if (length > S::kMaxLength) errors::raiseRunTimeError(errors::kOutOfStringSpace);
   // Fewer than 20 temporaries exist, so one of their 20 descriptors is free.
   const std::uint16_t index = takeDescriptor(S::kFirstTemporary, S::kFirstVariable);
   ++s.temporaries;
@@ -215,7 +215,7 @@ bool setUpStringStorage(std::size_t bytes) {
 std::span<std::uint8_t> compactAndTakeFreeBlock() {
   StringStorageState& s = storage();
   if (s.temporaries >= S::kMaxTemporaries) {
-    runtime::raiseRunTimeError(runtime::kStringFormulaTooComplex);
+    errors::raiseRunTimeError(errors::kStringFormulaTooComplex);
   }
   compact();
   return {s.bytes.data() + s.top, s.size - s.top};

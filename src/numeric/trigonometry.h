@@ -2,8 +2,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "errors/run_time_errors.h"
 #include "numeric/extended_real.h"
-#include "runtime/run_time_errors.h"
 
 namespace numeric {
 
@@ -218,7 +218,7 @@ SMEAR_TRIG_INLINE R evaluate(R x, bool cosineWanted) {
   // A condition noted before the call happened first, and is raised first.
   if (isNaN(x) || isInfinite(x)) {
     settlePendingConditions(x);
-    runtime::raiseRunTimeError(runtime::kIllegalFunctionCall);
+    errors::raiseRunTimeError(errors::kIllegalFunctionCall);
   }
   if (isZeroOrDenormal(x)) return cosineWanted ? R::fromInteger(1) : x;
   // Zeros and NaNs are gone, so a comparison tells the sign: reading the sign bit itself
@@ -227,7 +227,7 @@ SMEAR_TRIG_INLINE R evaluate(R x, bool cosineWanted) {
   const R magnitude = absoluteValue(x);
   if (R::fromInteger(std::int64_t{1} << 31) < magnitude) {
     settlePendingConditions(x);
-    runtime::raiseRunTimeError(runtime::kIllegalFunctionCall);
+    errors::raiseRunTimeError(errors::kIllegalFunctionCall);
   }
   const Reduced<R> r = reduce<R, kFull>(magnitude);
   if constexpr (!kFull) {

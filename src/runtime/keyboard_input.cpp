@@ -4,14 +4,16 @@
 #include <array>
 #include <initializer_list>
 
+#include "errors/ending.h"
+#include "errors/run_time_errors.h"
 #include "platform/pc.h"
-#include "runtime/run_time_errors.h"
 #include "runtime/runtime_state.h"
-#include "runtime/startup.h"
 
 namespace runtime {
 namespace {
 
+using errors::endAtEndOfInput;
+using errors::serviceInterrupts;
 using platform::keyboardBios::keyWaiting;
 using platform::keyboardBios::readKey;
 
@@ -141,8 +143,8 @@ numeric::StringValue pollKey() {
 
 numeric::StringValue readKeys(std::int16_t count, std::uint16_t channel) {
   const bool keyboard = channel == 0 || (channel & 0xFF) == 0xFF;
-  if (!keyboard) raiseRunTimeError(kIllegalFunctionCall);
-  if (count < 0) raiseRunTimeError(kIllegalFunctionCall);
+  if (!keyboard) errors::raiseRunTimeError(errors::kIllegalFunctionCall);
+  if (count < 0) errors::raiseRunTimeError(errors::kIllegalFunctionCall);
   const numeric::StringValue result = numeric::makeTemporary(static_cast<std::uint16_t>(count));
   for (int i = 0; i < count; ++i) {
     const std::uint8_t byte = state.stdinIsConsole ? waitForStoredByte() : standardInputByte();

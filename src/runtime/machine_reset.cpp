@@ -3,6 +3,7 @@
 #include "display/raster_surface.h"
 #include "display/screen_mode.h"
 #include "drawing/circle.h"
+#include "errors/run_time_errors.h"
 #include "numeric/numeric_state.h"
 #include "numeric/string_storage_state.h"
 #include "runtime/runtime_state.h"
@@ -17,6 +18,7 @@ void resetMachine(const platform::MachineConfig& config, platform::Host* host) {
   display::state = display::DisplayState{};
   display::useStartupTextScreen();
   drawing::state = drawing::DrawingState{};
+  errors::setCallAddress(errors::CodeAddress{});
   runtime::state = runtime::RuntimeState{};
   smear::clearVariables();
 }

@@ -5,6 +5,9 @@
 
 #include "display/raster_surface.h"
 #include "display/screen_mode.h"
+#include "drawing/circle.h"
+#include "errors/ending.h"
+#include "errors/run_time_errors.h"
 #include "numeric/arithmetic_environment.h"
 #include "numeric/string_value.h"
 #include "platform/interrupts.h"
@@ -17,6 +20,9 @@
 namespace runtime {
 namespace {
 
+using errors::kRequiresDos210;
+using errors::kStartupOutOfMemory;
+
 namespace dos = platform::dos;
 namespace videoBios = platform::videoBios;
 using platform::pc;
@@ -25,7 +31,7 @@ constexpr std::string_view kHitAnyKey = "Hit any key to return to system";
 
 void onDivideError() {
   try {
-    raiseRunTimeError(kDivisionByZero);
+    errors::raiseRunTimeError(errors::kDivisionByZero);
   } catch (const ProgramTermination& end) {
     // A fault cannot be unwound through: the ending has run, so leave from here.
     pc.host->finish();
@@ -37,7 +43,7 @@ void onDivideError() {
 [[noreturn]] void startupFailure(std::uint16_t code) {
   state.endCode = code;
   dos::consoleOutput("\r\n");
-  dos::consoleOutput(messageFor(code));
+  dos::consoleOutput(errors::messageFor(code));
   dos::consoleOutput("\r\n");
   runEnding();
 }
@@ -85,6 +91,8 @@ void restoreDisplay() {
 }
 
 }  // namespace
+
+RuntimeState state;
 
 int exitStatusFor(std::uint16_t endCode) {
   if (state.signalStatus != 0) return state.signalStatus;
@@ -146,21 +154,12 @@ void startProgram() {
 
   // 11. The string storage in the rest of the data area.
   if (!numeric::setUpStringStorage(dataArea - kStaticDataAndStackBytes)) {
-    setCallAddress(CodeAddress{});
-    raiseRunTimeError(kOutOfMemory);
+    errors::setCallAddress(errors::CodeAddress{});
+    errors::raiseRunTimeError(errors::kOutOfMemory);
   }
 
   // 12.
   smear::runSmear();
-}
-
-void endProgram() {
-  state.endCode = 0;
-  runEnding();
-}
-
-void endAtEndOfInput() {
-  runEnding();
 }
 
 void endOnSignal(int signal) {
@@ -189,10 +188,37 @@ void finishEnding() {
   throw ProgramTermination{exitStatusFor(state.endCode)};
 }
 
+}  // namespace runtime
+
+// What the layers below declare, the ending being this layer's.
+namespace errors {
+
+void raiseRunTimeError(std::uint16_t code) {
+  using runtime::state;
+  if (state.ending) runtime::finishEnding();  // the ending raises no further errors
+  state.endCode = code;
+  // Clear what an interrupted operation may have left half done.
+  numeric::releaseAllTemporaries();
+  drawing::clearCircleOptions();
+  numeric::resetArithmeticEnvironment();
+  const CodeAddress address = callAddress();
+  platform::dos::consoleOutput(reportFor(code, address.segment, address.offset));
+  runtime::runEnding();
+}
+
+void endProgram() {
+  runtime::state.endCode = 0;
+  runtime::runEnding();
+}
+
+void endAtEndOfInput() {
+  runtime::runEnding();
+}
+
 void serviceInterrupts() {
   if (const int signal = platform::interrupts::pendingTerminationSignal()) {
-    if (!state.ending) endOnSignal(signal);
+    if (!runtime::state.ending) runtime::endOnSignal(signal);
   }
 }
 
-}  // namespace runtime
+}  // namespace errors

@@ -12,12 +12,6 @@ inline constexpr std::uint32_t kLargestDataArea = 65536;
 // Never returns: the program's end throws ProgramTermination with the exit status.
 [[noreturn]] void startProgram();
 
-// End the program in order: restore what start-up changed and return to DOS, status 0.
-[[noreturn]] void endProgram();
-
-// The end of redirected standard input (or of a key script): the ending, status 0.
-[[noreturn]] void endAtEndOfInput();
-
 // The ending shared by endProgram, the end after a report and the end of input, from its
 // second step; endCode says which steps run.
 [[noreturn]] void runEnding();
@@ -30,9 +24,5 @@ inline constexpr std::uint32_t kLargestDataArea = 65536;
 
 // The exit status for an end code (0, an error number, a start-up failure).
 int exitStatusFor(std::uint16_t endCode);
-
-// Let the stand-ins for interrupts act: a termination request (SIGINT, SIGTERM) ends the
-// program cleanly. Called where the program polls or waits.
-void serviceInterrupts();
 
 }  // namespace runtime

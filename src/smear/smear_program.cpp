@@ -10,6 +10,8 @@
 #include "drawing/block_transfer.h"
 #include "drawing/circle.h"
 #include "drawing/paint.h"
+#include "errors/ending.h"
+#include "errors/run_time_errors.h"
 #include "numeric/arithmetic_dispatch.h"
 #include "numeric/numeric_state.h"
 #include "numeric/random.h"
@@ -17,8 +19,6 @@
 #include "numeric/trigonometry.h"
 #include "platform/pc.h"
 #include "runtime/keyboard_input.h"
-#include "runtime/run_time_errors.h"
-#include "runtime/startup.h"
 
 namespace smear {
 namespace {
@@ -51,7 +51,7 @@ enum CallSite : std::uint16_t {
 };
 
 inline void at(CallSite site) {
-  runtime::setCallAddress({kCodeSegment, site});
+  errors::setCallAddress({kCodeSegment, site});
 }
 
 // The literals.
@@ -307,7 +307,7 @@ template <ExtendedReal R>
   }
   // 17.
   at(kEndProgram);
-  runtime::endProgram();
+  errors::endProgram();
 }
 
 }  // namespace

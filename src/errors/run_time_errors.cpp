@@ -1,15 +1,8 @@
-#include "runtime/run_time_errors.h"
+#include "errors/run_time_errors.h"
 
 #include <cstdio>
 
-#include "drawing/circle.h"
-#include "numeric/arithmetic_environment.h"
-#include "numeric/string_value.h"
-#include "platform/pc.h"
-#include "runtime/runtime_state.h"
-#include "runtime/startup.h"
-
-namespace runtime {
+namespace errors {
 namespace {
 
 // The module name field: the program's module, padded with blanks to eight characters.
@@ -19,9 +12,9 @@ constexpr std::string_view kIn = " in ";
 constexpr std::string_view kModule = "module ";
 constexpr std::string_view kAtAddress = " at address ";
 
-}  // namespace
+CodeAddress currentCallAddress;
 
-RuntimeState state;
+}  // namespace
 
 std::string_view messageFor(std::uint16_t code) {
   switch (code) {
@@ -65,22 +58,10 @@ std::string reportFor(std::uint16_t code, std::uint16_t segment, std::uint16_t o
 }
 
 void setCallAddress(CodeAddress address) {
-  state.callAddress = address;
+  currentCallAddress = address;
 }
 CodeAddress callAddress() {
-  return state.callAddress;
+  return currentCallAddress;
 }
 
-void raiseRunTimeError(std::uint16_t code) {
-  if (state.ending) finishEnding();  // the ending raises no further errors
-  state.endCode = code;
-  // Clear what an interrupted operation may have left half done.
-  numeric::releaseAllTemporaries();
-  drawing::clearCircleOptions();
-  numeric::resetArithmeticEnvironment();
-  platform::dos::consoleOutput(
-      reportFor(code, state.callAddress.segment, state.callAddress.offset));
-  runEnding();
-}
-
-}  // namespace runtime
+}  // namespace errors

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace runtime {
+namespace errors {
 
 // Error numbers of the run-time errors the system raises.
 inline constexpr std::uint16_t kIllegalFunctionCall = 5;
@@ -17,12 +17,6 @@ inline constexpr std::uint16_t kStringFormulaTooComplex = 16;
 // Start-up failures: codes of their own, no error number.
 inline constexpr std::uint16_t kRequiresDos210 = 0x9800;
 inline constexpr std::uint16_t kStartupOutOfMemory = 0x9802;
-
-// A RunTimeError: a code and its message text.
-struct RunTimeError {
-  std::uint16_t code;
-  std::string_view message;
-};
 
 // The message table's text for a code: an error number's text ("Unprintable error" when the
 // table has none) or a start-up failure's text.
@@ -43,6 +37,10 @@ CodeAddress callAddress();
 
 // Report a failure and end the program: the report, the key prompt when both standard
 // handles are the console, the ending. Does not return.
+//
+// Every layer raises through this, so it is declared here, at the bottom; the layer that owns
+// the ending (src/program) defines it, since writing the report means undoing what the layers
+// above were in the middle of.
 [[noreturn]] void raiseRunTimeError(std::uint16_t code);
 
-}  // namespace runtime
+}  // namespace errors
