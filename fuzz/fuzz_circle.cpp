@@ -396,7 +396,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
       }
     }
-    const drawing::CircleOptions& left = drawing::state.circleOptions;
+    const display::CircleOptions& left = display::state.circleOptions;
     require(!left.startGiven && !left.endGiven && !left.aspectGiven,
             "the options apply to one outline only");
   }

@@ -113,7 +113,7 @@ inline void powerOn(platform::MachineConfig config = {}) {
   host.output.clear();
   host.bells = 0;
   runtime::resetMachine(config, &host);
-  runtime::state.stdoutIsConsole = false;
+  display::state.stdoutIsConsole = false;
 }
 
 // Powered on, the string storage of a full data area, screen mode 12.

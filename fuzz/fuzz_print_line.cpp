@@ -218,7 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (drawing) {
     // Handle 1 the console: the text goes onto the screen.
     platform::pc.dos.handle1 = platform::HandleKind::Console;
-    runtime::state.stdoutIsConsole = true;
+    display::state.stdoutIsConsole = true;
   }
   numeric::setUpStringStorage(21058);
   display::setScreenMode(display::ArgumentList{12});

@@ -14,7 +14,6 @@
 #include "display/screen_mode.h"
 #include "numeric/string_value.h"
 #include "platform/pc.h"
-#include "runtime/runtime_state.h"
 #include "test_machine.h"
 
 namespace drawing_testing {
@@ -43,7 +42,7 @@ inline void startInMode12(ScreenKeepingHost& host, std::size_t stringBytes = 210
   platform::MachineConfig config;
   config.handle1 = platform::HandleKind::Stream;
   testing_support::powerOn(host, config);
-  runtime::state.stdoutIsConsole = false;
+  display::state.stdoutIsConsole = false;
   numeric::setUpStringStorage(stringBytes);
   display::setScreenMode(display::ArgumentList{12});
 }

@@ -7,14 +7,15 @@
 #include <variant>
 #include <vector>
 
+#include "display/display_state.h"
 #include "host/key_script.h"
+#include "keyboard/keyboard_input.h"
+#include "keyboard/keyboard_state.h"
 #include "numeric/string_value.h"
 #include "platform/interrupts.h"
 #include "platform/key_names.h"
 #include "platform/keyboard_bios.h"
 #include "platform/pc.h"
-#include "runtime/keyboard_input.h"
-#include "runtime/runtime_state.h"
 #include "runtime/startup.h"
 #include "smear/smear_program.h"
 #include "test_machine.h"
@@ -117,7 +118,7 @@ TEST(KeyNames, AltLettersAndEveryFunctionKeyAreReportedExtendedKeys) {
   for (const std::string& name : names) {
     const std::uint16_t c = code(name.c_str());
     EXPECT_EQ(c & 0xFF, 0) << name;
-    EXPECT_TRUE(runtime::recognisedScanCode(static_cast<std::uint8_t>(c >> 8))) << name;
+    EXPECT_TRUE(keyboard::recognisedScanCode(static_cast<std::uint8_t>(c >> 8))) << name;
     EXPECT_TRUE(seen.insert(c).second) << name << " repeats a code";
   }
 }
@@ -262,15 +263,15 @@ class Keyboard : public ::testing::Test {
     config.handle1 = platform::HandleKind::Stream;  // reports to host.output, no key prompt
     config.enhancedKeyboard = enhanced;
     testing_support::powerOn(host, config);
-    runtime::state.stdinIsConsole = stdinIsConsole;
-    runtime::state.stdoutIsConsole = false;
-    runtime::state.enhancedKeyboard = enhanced;
+    keyboard::state.stdinIsConsole = stdinIsConsole;
+    display::state.stdoutIsConsole = false;
+    keyboard::state.enhancedKeyboard = enhanced;
     ASSERT_TRUE(numeric::setUpStringStorage(21058));
   }
   // pollKey's text, handed to a variable as the program does.
-  std::string poll() { return take(runtime::pollKey()); }
+  std::string poll() { return take(keyboard::pollKey()); }
   std::string read(std::int16_t count, std::uint16_t channel = 0x7FFF) {
-    return take(runtime::readKeys(count, channel));
+    return take(keyboard::readKeys(count, channel));
   }
   std::string take(const numeric::StringValue& value) {
     const auto b = numeric::stringBytes(value);
@@ -431,7 +432,7 @@ TEST_F(Keyboard, ReadKeysNeedsRoomAndATemporary) {
   EXPECT_EQ(exitStatusOf([this] { read(1); }), 16);
   start();
   for (int i = 0; i < 20; ++i) numeric::makeTemporary(0);
-  EXPECT_EQ(exitStatusOf([] { runtime::pollKey(); }), 16);
+  EXPECT_EQ(exitStatusOf([] { keyboard::pollKey(); }), 16);
 }
 
 TEST_F(Keyboard, WhenNoKeyWillEverComeReadKeysEndsTheProgramNormally) {

@@ -15,7 +15,6 @@
 #include "numeric/rounding.h"
 #include "numeric/software_extended_real.h"
 #include "numeric/trigonometry.h"
-#include "runtime/runtime_state.h"
 #include "test_machine.h"
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/runtime_state.h"
 #include "test_machine.h"
 
 namespace {

@@ -18,7 +18,6 @@
 #include "numeric/hardware_extended_real.h"
 #include "numeric/rounding.h"
 #include "numeric/trigonometry.h"
-#include "runtime/runtime_state.h"
 #include "test_machine.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "display/display_state.h"
 #include "numeric/string_storage_state.h"
-#include "runtime/runtime_state.h"
 #include "test_machine.h"
 
 namespace {
@@ -28,7 +28,7 @@ class Strings : public ::testing::Test {
     platform::MachineConfig config;
     config.handle1 = platform::HandleKind::Stream;
     testing_support::powerOn(host, config);
-    runtime::state.stdoutIsConsole = false;
+    display::state.stdoutIsConsole = false;
     ASSERT_TRUE(numeric::setUpStringStorage(storageBytes));
   }
   RecordingHost host;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "display/display_state.h"
 #include "platform/pc.h"
 #include "runtime/machine_reset.h"
 #include "runtime/program_termination.h"
@@ -71,7 +72,7 @@ inline void powerOn(RecordingHost& host, platform::MachineConfig config = {}) {
 inline void powerOnReportingToStream(RecordingHost& host, platform::MachineConfig config = {}) {
   config.handle1 = platform::HandleKind::Stream;
   powerOn(host, config);
-  runtime::state.stdoutIsConsole = false;
+  display::state.stdoutIsConsole = false;
 }
 
 // Run `body` and give the exit status it ended the program with, or -1 if it returned.

@@ -8,10 +8,10 @@
 
 #include "display/raster_surface.h"
 #include "display/screen_mode.h"
+#include "keyboard/keyboard_state.h"
 #include "numeric/string_value.h"
 #include "platform/font.h"
 #include "platform/pc.h"
-#include "runtime/runtime_state.h"
 #include "test_machine.h"
 
 namespace {
@@ -95,8 +95,8 @@ class TextOutput : public ::testing::Test {
     config.handle1 = toStream ? platform::HandleKind::Stream : platform::HandleKind::Console;
     config.startupTextRows = startupTextRows;
     testing_support::powerOn(host, config);
-    runtime::state.stdoutIsConsole = !toStream;
-    runtime::state.stdinIsConsole = false;  // no key prompt after an error
+    display::state.stdoutIsConsole = !toStream;
+    keyboard::state.stdinIsConsole = false;  // no key prompt after an error
     ASSERT_TRUE(numeric::setUpStringStorage(21058));
     placeCursor(12, 40);
     display::setScreenMode(ArgumentList{12});

@@ -56,6 +56,15 @@ struct TextWindow {
   std::uint8_t top = 1, bottom = 24;
 };
 
+// The optional settings for the next drawCircle, each with its given-flag. They belong to the
+// pending first point: handing over a point clears them.
+struct CircleOptions {
+  bool startGiven = false, endGiven = false, aspectGiven = false;
+  numeric::Single startAngle = 0, endAngle = 0;
+  int aspect = 256;            // a, in 256ths
+  bool scalesVertical = true;  // the aspect scales the vertical radius
+};
+
 struct DisplayState {
   const ScreenModeDescriptor* mode = nullptr;  // the current descriptor
   bool colorSwitch = true;
@@ -66,9 +75,11 @@ struct DisplayState {
   ColorIndex foregroundColor = 7;
   ColorIndex drawColor = 15;  // the selected drawing colour
   PendingPoint firstPoint, secondPoint;
+  CircleOptions circleOptions;
   TextCursor textCursor;
   TextWindow textWindow;
-  bool used = false;  // any display or drawing operation has run since start-up
+  bool used = false;            // any display or drawing operation has run since start-up
+  bool stdoutIsConsole = true;  // printLine draws; otherwise its bytes go to standard output
 };
 
 extern DisplayState state;

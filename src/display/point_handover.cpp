@@ -1,7 +1,5 @@
 #include "display/point_handover.h"
 
-#include "drawing/circle.h"
-
 namespace display {
 namespace {
 
@@ -9,17 +7,21 @@ void setReal(PendingPoint& point, numeric::Single x, numeric::Single y, std::uin
   point.flags = PendingPoint::kXReal | PendingPoint::kYReal | extra;
   point.realX = x;
   point.realY = y;
-  drawing::clearCircleOptions();
+  clearCircleOptions();
 }
 
 void setIntegers(PendingPoint& point, std::int16_t x, std::int16_t y) {
   point.flags = PendingPoint::kXReady | PendingPoint::kYReady;
   point.x = x;
   point.y = y;
-  drawing::clearCircleOptions();
+  clearCircleOptions();
 }
 
 }  // namespace
+
+void clearCircleOptions() {
+  state.circleOptions = CircleOptions{};
+}
 
 void setFirstPoint(numeric::Single x, numeric::Single y) {
   setReal(state.firstPoint, x, y, 0);

@@ -19,6 +19,9 @@ void setFirstPointRelative(numeric::Single dx, numeric::Single dy);
 void setFirstPointIntegers(std::int16_t x, std::int16_t y);
 void setSecondPointIntegers(std::int16_t x, std::int16_t y);
 
+// Forget the circle's pending options (also at the end of every drawCircle).
+void clearCircleOptions();
+
 struct ResolvedPoint {
   std::int16_t x, y;
   bool inside;  // within the Viewport

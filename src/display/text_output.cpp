@@ -7,7 +7,6 @@
 #include "display/raster_surface.h"
 #include "errors/run_time_errors.h"
 #include "platform/pc.h"
-#include "runtime/runtime_state.h"
 
 namespace display {
 namespace {
@@ -197,12 +196,12 @@ void setColor(const ArgumentList& arguments) {
 
 void printLine(const numeric::StringValue& text) {
   noteDisplayUsed();
-  LineWriter writer(runtime::state.stdoutIsConsole);
+  LineWriter writer(state.stdoutIsConsole);
   const auto bytes = numeric::stringBytes(text);
   if (static_cast<int>(bytes.size()) > writer.columnsLeft() && !writer.atLineStart()) {
     writer.endLine();
   }
-  if (runtime::state.stdoutIsConsole) {
+  if (state.stdoutIsConsole) {
     for (const std::uint8_t b : bytes) writer.write(b);
   } else {
     writer.writeAsIs(bytes);

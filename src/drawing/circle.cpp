@@ -177,7 +177,7 @@ void drawArc(const Outline& o, const ArcLimits& arc, const ClipBox& clip) {
 }
 
 // The recorded angles as perimeter positions; a negative angle asks for a radius line.
-ArcLimits arcLimits(const CircleOptions& options, int r) {
+ArcLimits arcLimits(const display::CircleOptions& options, int r) {
   const auto magnitude = [](numeric::Single angle) {
     const numeric::Single m = std::fabs(angle);
     if (!(m <= kFullTurn)) illegalFunctionCall();
@@ -203,12 +203,6 @@ ArcLimits arcLimits(const CircleOptions& options, int r) {
 
 }  // namespace
 
-DrawingState state;
-
-void clearCircleOptions() {
-  state.circleOptions = CircleOptions{};
-}
-
 void drawCircle(numeric::Single radius, std::int16_t color) {
   const display::ResolvedPoint centre = display::resolveFirstPoint();
   if (color < -1) illegalFunctionCall();
@@ -216,7 +210,7 @@ void drawCircle(numeric::Single radius, std::int16_t color) {
   const std::int32_t r = numeric::roundSingleToInt32(radius);  // error 6 for NaN and infinity
   if (r > kLargestRadius) errors::raiseRunTimeError(errors::kOverflow);
 
-  const CircleOptions& options = state.circleOptions;
+  const display::CircleOptions& options = display::state.circleOptions;
   Outline o{centre.x, centre.y, r, kFullAspect, false};
   if (options.aspectGiven) {
     o.aspect = options.aspect;
@@ -244,23 +238,23 @@ void drawCircle(numeric::Single radius, std::int16_t color) {
   } else {
     drawFullOutline<true>(o, clip);
   }
-  clearCircleOptions();
+  display::clearCircleOptions();
 }
 
 void setCircleStart(numeric::Single angle) {
-  state.circleOptions.startGiven = true;
-  state.circleOptions.startAngle = angle;
+  display::state.circleOptions.startGiven = true;
+  display::state.circleOptions.startAngle = angle;
 }
 
 void setCircleEnd(numeric::Single angle) {
-  state.circleOptions.endGiven = true;
-  state.circleOptions.endAngle = angle;
+  display::state.circleOptions.endGiven = true;
+  display::state.circleOptions.endAngle = angle;
 }
 
 void setCircleAspect(numeric::Single aspect) {
   // A negative aspect (or NaN) has no meaning for an outline: refused.
   if (!(aspect >= 0)) illegalFunctionCall();
-  CircleOptions& options = state.circleOptions;
+  display::CircleOptions& options = display::state.circleOptions;
   numeric::withArithmetic([&](auto tag) {
     using R = decltype(tag);
     const R value = R::fromSingle(aspect);

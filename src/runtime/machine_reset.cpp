@@ -2,8 +2,8 @@
 
 #include "display/raster_surface.h"
 #include "display/screen_mode.h"
-#include "drawing/circle.h"
 #include "errors/run_time_errors.h"
+#include "keyboard/keyboard_state.h"
 #include "numeric/numeric_state.h"
 #include "numeric/string_storage_state.h"
 #include "runtime/runtime_state.h"
@@ -17,7 +17,7 @@ void resetMachine(const platform::MachineConfig& config, platform::Host* host) {
   numeric::stringStorage = numeric::StringStorageState{};
   display::state = display::DisplayState{};
   display::useStartupTextScreen();
-  drawing::state = drawing::DrawingState{};
+  keyboard::state = keyboard::KeyboardState{};
   errors::setCallAddress(errors::CodeAddress{});
   runtime::state = runtime::RuntimeState{};
   smear::clearVariables();

@@ -5,10 +5,7 @@ namespace runtime {
 
 struct RuntimeState {
   std::uint16_t endCode =
-      0;  // 0 while running and after endProgram; the reported code after a report
-  bool stdinIsConsole = true;
-  bool stdoutIsConsole = true;
-  bool enhancedKeyboard = true;
+      0;                 // 0 while running and after endProgram; the reported code after a report
   bool ending = false;   // the ending has begun; it raises no further errors
   int signalStatus = 0;  // set when a termination request ends the program
   bool started = false;  // start-up has recorded the machine state and installed its handlers

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "display/point_handover.h"
 #include "display/raster_surface.h"
 #include "display/screen_mode.h"
-#include "drawing/circle.h"
 #include "errors/ending.h"
 #include "errors/run_time_errors.h"
+#include "keyboard/keyboard_state.h"
 #include "numeric/arithmetic_environment.h"
 #include "numeric/string_value.h"
 #include "platform/interrupts.h"
@@ -129,7 +130,7 @@ void startProgram() {
   state.started = true;
 
   // 7. The machine and its keyboard.
-  state.enhancedKeyboard =
+  keyboard::state.enhancedKeyboard =
       pc.machineModel != 0xFD && pc.machineModel != 0xFF && (pc.keyboardFlags96 & 0x10) != 0;
   state.recorded.equipmentWord = pc.equipmentWord;
 
@@ -147,8 +148,8 @@ void startProgram() {
   if (dataArea < kStaticDataAndStackBytes) startupFailure(kStartupOutOfMemory);
 
   // 10. The console flags; DOS's break checking off.
-  state.stdinIsConsole = dos::handleIsConsole(0);
-  state.stdoutIsConsole = dos::handleIsConsole(1);
+  keyboard::state.stdinIsConsole = dos::handleIsConsole(0);
+  display::state.stdoutIsConsole = dos::handleIsConsole(1);
   state.recorded.breakChecking = dos::breakChecking();
   dos::setBreakChecking(false);
 
@@ -172,8 +173,8 @@ void runEnding() {
   state.ending = true;
   const std::uint16_t code = state.endCode;
   const bool startupFailed = code >= kRequiresDos210;
-  if (!startupFailed && code != 0 && state.stdinIsConsole && state.stdoutIsConsole &&
-      state.signalStatus == 0) {
+  if (!startupFailed && code != 0 && keyboard::state.stdinIsConsole &&
+      display::state.stdoutIsConsole && state.signalStatus == 0) {
     keyPrompt();
   }
   pc.host->endingBegins();
@@ -199,7 +200,7 @@ void raiseRunTimeError(std::uint16_t code) {
   state.endCode = code;
   // Clear what an interrupted operation may have left half done.
   numeric::releaseAllTemporaries();
-  drawing::clearCircleOptions();
+  display::clearCircleOptions();
   numeric::resetArithmeticEnvironment();
   const CodeAddress address = callAddress();
   platform::dos::consoleOutput(reportFor(code, address.segment, address.offset));

@@ -12,13 +12,13 @@
 #include "drawing/paint.h"
 #include "errors/ending.h"
 #include "errors/run_time_errors.h"
+#include "keyboard/keyboard_input.h"
 #include "numeric/arithmetic_dispatch.h"
 #include "numeric/numeric_state.h"
 #include "numeric/random.h"
 #include "numeric/rounding.h"
 #include "numeric/trigonometry.h"
 #include "platform/pc.h"
-#include "runtime/keyboard_input.h"
 
 namespace smear {
 namespace {
@@ -287,7 +287,7 @@ template <ExtendedReal R>
     if (reporting) reportFrame(numeric::roundToInteger(widen<R>(state.blobColor)));
     // 14, 15.
     at(kPollKey);
-    numeric::StringValue key = runtime::pollKey();
+    numeric::StringValue key = keyboard::pollKey();
     at(kAssignString);
     numeric::assignString(state.keyText, key);
   } while (numeric::compareStrings(state.keyText.value(), kEmpty) ==
@@ -301,7 +301,7 @@ template <ExtendedReal R>
     at(kPrintLine);
     display::printLine(kCredit);
     at(kReadKeys);
-    numeric::StringValue answer = runtime::readKeys(1, 0x7FFF);
+    numeric::StringValue answer = keyboard::readKeys(1, 0x7FFF);
     at(kAssignString);
     numeric::assignString(state.answerText, answer);
   }

@@ -3,7 +3,7 @@
 
 #include "numeric/string_value.h"
 
-namespace runtime {
+namespace keyboard {
 
 // The next waiting key as a temporary of 0, 1 or 2 bytes, without waiting: an ordinary key's
 // character byte, a recognised extended key's 0 and scan byte, or the empty string when no key
@@ -26,4 +26,4 @@ KeyClass classifyKey(std::uint16_t keyCode, bool enhancedKeyboard);
 // Whether an extended key's scan code is one that is reported (all others are dropped).
 bool recognisedScanCode(std::uint8_t scanCode);
 
-}  // namespace runtime
+}  // namespace keyboard

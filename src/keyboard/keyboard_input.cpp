@@ -1,4 +1,4 @@
-#include "runtime/keyboard_input.h"
+#include "keyboard/keyboard_input.h"
 
 #include <algorithm>
 #include <array>
@@ -6,10 +6,10 @@
 
 #include "errors/ending.h"
 #include "errors/run_time_errors.h"
+#include "keyboard/keyboard_state.h"
 #include "platform/pc.h"
-#include "runtime/runtime_state.h"
 
-namespace runtime {
+namespace keyboard {
 namespace {
 
 using errors::endAtEndOfInput;
@@ -113,6 +113,8 @@ std::uint8_t waitForStoredByte() {
 
 }  // namespace
 
+KeyboardState state;
+
 bool recognisedScanCode(std::uint8_t scan) {
   for (const ScanRange& range : kRecognisedScans) {
     if (scan >= range.first && scan <= range.last) return true;
@@ -154,4 +156,4 @@ numeric::StringValue readKeys(std::int16_t count, std::uint16_t channel) {
   return result;
 }
 
-}  // namespace runtime
+}  // namespace keyboard
