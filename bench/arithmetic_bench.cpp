@@ -16,7 +16,7 @@
 #include "numeric/string_value.h"
 #include "numeric/trigonometry.h"
 #include "platform/host.h"
-#include "runtime/machine_reset.h"
+#include "program/machine_reset.h"
 #include "smear/smear_program.h"
 
 namespace {

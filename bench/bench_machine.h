@@ -7,7 +7,7 @@
 #include "display/screen_mode.h"
 #include "numeric/string_value.h"
 #include "platform/pc.h"
-#include "runtime/machine_reset.h"
+#include "program/machine_reset.h"
 
 namespace bench_machine {
 
@@ -23,7 +23,7 @@ inline QuietHost host;
 
 // String storage set up with `stringBytes`, mode 12 on the screen.
 inline void startInMode12(std::size_t stringBytes = 21058) {
-  runtime::resetMachine(platform::MachineConfig{}, &host);
+  program::resetMachine(platform::MachineConfig{}, &host);
   numeric::setUpStringStorage(stringBytes);
   display::setScreenMode(display::ArgumentList{12});
 }

@@ -13,7 +13,7 @@
 #include "drawing/paint.h"
 #include "numeric/string_value.h"
 #include "platform/pc.h"
-#include "runtime/machine_reset.h"
+#include "program/machine_reset.h"
 #include "smear/smear_program.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include "display/screen_mode.h"
 #include "numeric/string_value.h"
 #include "platform/pc.h"
-#include "runtime/machine_reset.h"
-#include "runtime/program_termination.h"
-#include "runtime/runtime_state.h"
+#include "program/machine_reset.h"
+#include "program/program_state.h"
+#include "program/program_termination.h"
 
 namespace fuzzing {
 
@@ -112,7 +112,7 @@ inline void powerOn(platform::MachineConfig config = {}) {
   host.keepOutput = false;
   host.output.clear();
   host.bells = 0;
-  runtime::resetMachine(config, &host);
+  program::resetMachine(config, &host);
   display::state.stdoutIsConsole = false;
 }
 
@@ -125,10 +125,10 @@ inline void startInMode12() {
 
 // Run body; the error number it ended the program with, or 0 when it returned.
 inline int errorOf(const std::function<void()>& body) {
-  runtime::state.ending = false;
+  program::state.ending = false;
   try {
     body();
-  } catch (const runtime::ProgramTermination& end) {
+  } catch (const program::ProgramTermination& end) {
     return end.exitStatus == 0 ? -1 : end.exitStatus;
   }
   return 0;

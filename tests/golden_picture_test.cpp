@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/pc.h"
-#include "runtime/startup.h"
+#include "program/startup.h"
 #include "test_machine.h"
 
 namespace {
@@ -40,7 +40,7 @@ Fingerprints runAndFingerprint(std::uint64_t frames, std::vector<std::string> en
       f.picture = fingerprint(plane.data(), platform::Vga::kPlaneBytes, f.picture);
     }
   };
-  EXPECT_EQ(exitStatusOf([] { runtime::startProgram(); }), 0);
+  EXPECT_EQ(exitStatusOf([] { program::startProgram(); }), 0);
   f.trace = 14695981039346656037ULL;
   for (const platform::FrameRecord& r : host.frames) {
     const float reals[] = {r.phase[0], r.phase[1], r.phase[2],  r.phase[3], r.ampY,    r.ampX,

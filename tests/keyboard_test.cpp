@@ -16,7 +16,7 @@
 #include "platform/key_names.h"
 #include "platform/keyboard_bios.h"
 #include "platform/pc.h"
-#include "runtime/startup.h"
+#include "program/startup.h"
 #include "smear/smear_program.h"
 #include "test_machine.h"
 
@@ -478,7 +478,7 @@ class ProgramKeys : public ::testing::Test {
     host.polls = 0;
     testing_support::powerOn(host, config);
     for (std::uint16_t c : typedBeforeStart) bios::typeKey(c);
-    return exitStatusOf([] { runtime::startProgram(); });
+    return exitStatusOf([] { program::startProgram(); });
   }
   std::string answer() {
     const auto b = numeric::stringBytes(smear::state.answerText.value());

@@ -11,7 +11,7 @@
 #include "drawing_machine.h"
 #include "numeric/hardware_extended_real.h"
 #include "numeric/rounding.h"
-#include "runtime/startup.h"
+#include "program/startup.h"
 #include "smear/smear_program.h"
 
 namespace {
@@ -84,7 +84,7 @@ TEST(PictureTest, DrawnFramesMatchTheProgramsPicture) {
   ScreenKeepingHost host;
   testing_support::powerOn(host);
   host.pollKeys = {{kProgramFrames, 0x011B}};  // Esc before the last frame's poll returns
-  EXPECT_EQ(testing_support::exitStatusOf([] { runtime::startProgram(); }), 0);
+  EXPECT_EQ(testing_support::exitStatusOf([] { program::startProgram(); }), 0);
   EXPECT_EQ(smear::state.frames, kProgramFrames);
   auto program = std::make_unique<Planes>(host.planesAtEnding);
 

@@ -9,7 +9,7 @@
 #include "display/point_handover.h"
 #include "numeric/single.h"
 #include "platform/vga.h"
-#include "runtime/startup.h"
+#include "program/startup.h"
 #include "test_machine.h"
 
 namespace {
@@ -23,7 +23,7 @@ std::vector<platform::FrameRecord> runFrames(RecordingHost& host, std::uint64_t 
   config.frameRecords = true;
   testing_support::powerOn(host, config);
   host.pollKeys = {{frames, 0x011B}};
-  EXPECT_EQ(exitStatusOf([] { runtime::startProgram(); }), 0);
+  EXPECT_EQ(exitStatusOf([] { program::startProgram(); }), 0);
   return host.frames;
 }
 
@@ -115,7 +115,7 @@ TEST(SmearProgram, SourceEqualsTheBlobCentreBitForBit) {
     ASSERT_EQ(numeric::bitsOf(smear::state.sourceY), numeric::bitsOf(smear::state.blobY));
   };
   host.pollKeys = {{20000, 0x011B}};
-  EXPECT_EQ(exitStatusOf([] { runtime::startProgram(); }), 0);
+  EXPECT_EQ(exitStatusOf([] { program::startProgram(); }), 0);
   EXPECT_EQ(smear::state.frames, 20000u);
 }
 
@@ -165,7 +165,7 @@ TEST(SmearProgram, AFailingFrameRaisesItsErrorAfterTheDrawingBeforeIt) {
         centre = platform::pixelOf(planes, display::pixelCoordinate(smear::state.blobX),
                                    display::pixelCoordinate(smear::state.blobY));
       };
-      EXPECT_EQ(exitStatusOf([] { runtime::startProgram(); }), c.status);
+      EXPECT_EQ(exitStatusOf([] { program::startProgram(); }), c.status);
       EXPECT_NE(host.output.find(c.report), std::string::npos) << host.output;
       EXPECT_EQ(smear::state.frames, 1u);
       if (c.filled) {

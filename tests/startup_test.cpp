@@ -1,4 +1,4 @@
-#include "runtime/startup.h"
+#include "program/startup.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ class Startup : public ::testing::Test {
     host.polls = 0;
     testing_support::powerOn(host, config);
     prepare();
-    return exitStatusOf([] { runtime::startProgram(); });
+    return exitStatusOf([] { program::startProgram(); });
   }
   std::function<void()> prepare = [] {};
   RecordingHost host;
@@ -273,7 +273,7 @@ void divideByZeroInsideTheProgram() {
     unsigned quotient = 0, divisor = 0;
     asm volatile("divl %1" : "=a"(quotient) : "r"(divisor), "a"(1u), "d"(0u));
   };
-  testing_support::exitStatusOf([] { runtime::startProgram(); });
+  testing_support::exitStatusOf([] { program::startProgram(); });
 }
 
 TEST(StartupDeathTest, AProcessorDivideErrorIsErrorEleven) {

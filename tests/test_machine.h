@@ -9,9 +9,9 @@
 
 #include "display/display_state.h"
 #include "platform/pc.h"
-#include "runtime/machine_reset.h"
-#include "runtime/program_termination.h"
-#include "runtime/runtime_state.h"
+#include "program/machine_reset.h"
+#include "program/program_state.h"
+#include "program/program_termination.h"
 
 namespace testing_support {
 
@@ -65,7 +65,7 @@ class RecordingHost : public platform::Host {
 
 // Power the machine on with this host.
 inline void powerOn(RecordingHost& host, platform::MachineConfig config = {}) {
-  runtime::resetMachine(config, &host);
+  program::resetMachine(config, &host);
 }
 
 // Power on with handle 1 a stream: a report goes to host.output at once, with no key prompt.
@@ -77,10 +77,10 @@ inline void powerOnReportingToStream(RecordingHost& host, platform::MachineConfi
 
 // Run `body` and give the exit status it ended the program with, or -1 if it returned.
 inline int exitStatusOf(const std::function<void()>& body) {
-  runtime::state.ending = false;
+  program::state.ending = false;
   try {
     body();
-  } catch (const runtime::ProgramTermination& end) {
+  } catch (const program::ProgramTermination& end) {
     return end.exitStatus;
   }
   return -1;

@@ -12,10 +12,10 @@
 #include "host/signal_wait.h"
 #include "host/standard_descriptors.h"
 #include "platform/pc.h"
-#include "runtime/exit_status.h"
-#include "runtime/machine_reset.h"
-#include "runtime/program_termination.h"
-#include "runtime/startup.h"
+#include "program/exit_status.h"
+#include "program/machine_reset.h"
+#include "program/program_termination.h"
+#include "program/startup.h"
 
 namespace host {
 namespace {
@@ -168,16 +168,16 @@ int runProgram(const Options& options, CommonHost& host) {
   machine.handle0 = handleKindFor(options.stdinChoice, 0);
   machine.handle1 = handleKindFor(options.stdoutChoice, 1);
   for (char** entry = environ; *entry != nullptr; ++entry) machine.environment.emplace_back(*entry);
-  runtime::resetMachine(machine, &host);
-  int status = runtime::kExitNormal;
+  program::resetMachine(machine, &host);
+  int status = program::kExitNormal;
   try {
-    runtime::startProgram();
-  } catch (const runtime::ProgramTermination& end) {
+    program::startProgram();
+  } catch (const program::ProgramTermination& end) {
     status = end.exitStatus;
   }
   if (const std::string failure = host.complete(); !failure.empty()) {
     std::fprintf(stderr, "smear: %s\n", failure.c_str());
-    if (status == runtime::kExitNormal) status = runtime::kExitHostFailure;
+    if (status == program::kExitNormal) status = program::kExitHostFailure;
   }
   return status;
 }

@@ -8,7 +8,7 @@
 #if SMEAR_WITH_WINDOW
 #include "host/window_host.h"
 #endif
-#include "runtime/exit_status.h"
+#include "program/exit_status.h"
 
 int main(int argc, char** argv) {
   // Before anything opens a file, which would otherwise take a closed standard number.
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   host::RunFiles files;
   if (const std::string error = files.open(options); !error.empty()) {
     std::fprintf(stderr, "smear: %s\n", error.c_str());
-    return runtime::kExitHostFailure;
+    return program::kExitHostFailure;
   }
 
   if (options.headless) {
@@ -37,6 +37,6 @@ int main(int argc, char** argv) {
   return host::runInWindow(options, files);
 #else
   std::fprintf(stderr, "smear: this build has no window; run it with --headless\n");
-  return runtime::kExitHostFailure;
+  return program::kExitHostFailure;
 #endif
 }

@@ -8,7 +8,7 @@
 
 #include "host/output_file.h"
 #include "platform/key_names.h"
-#include "runtime/exit_status.h"
+#include "program/exit_status.h"
 
 namespace host {
 namespace {
@@ -142,20 +142,20 @@ ParseOutcome parseOptions(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
-    return {std::nullopt, runtime::kExitNormal};
+    return {std::nullopt, program::kExitNormal};
   } catch (const CLI::ParseError& e) {
     std::cerr << "smear: " << e.what() << "\nRun 'smear --help' for the options.\n";
-    return {std::nullopt, runtime::kExitBadCommandLine};
+    return {std::nullopt, program::kExitBadCommandLine};
   }
 
   if (versionAsked) {
     std::cout << "smear " SMEAR_VERSION "\n";
-    return {std::nullopt, runtime::kExitNormal};
+    return {std::nullopt, program::kExitNormal};
   }
 
   auto fail = [](const std::string& message) {
     std::cerr << "smear: " << message << "\nRun 'smear --help' for the options.\n";
-    return ParseOutcome{std::nullopt, runtime::kExitBadCommandLine};
+    return ParseOutcome{std::nullopt, program::kExitBadCommandLine};
   };
   if (!keys.empty() || app.count("--keys") > 0) {
     auto parsed = parseKeyScript(keys);

@@ -20,8 +20,7 @@
 #include "platform/interrupts.h"
 #include "platform/keyboard_bios.h"
 #include "platform/pc.h"
-#include "runtime/exit_status.h"
-#include "runtime/startup.h"
+#include "program/exit_status.h"
 
 namespace host {
 namespace {
@@ -307,7 +306,7 @@ int runInWindow(const Options& options, RunFiles& files) {
   std::unique_ptr<WindowDisplay> display = WindowDisplay::open(options, problem);
   if (!display) {
     std::fprintf(stderr, "smear: %s\n", problem.c_str());
-    return runtime::kExitHostFailure;
+    return program::kExitHostFailure;
   }
   WindowHost host(options, files, *display);
   const int status = runProgram(options, host);

@@ -1,4 +1,4 @@
-#include "runtime/machine_reset.h"
+#include "program/machine_reset.h"
 
 #include "display/raster_surface.h"
 #include "display/screen_mode.h"
@@ -6,10 +6,10 @@
 #include "keyboard/keyboard_state.h"
 #include "numeric/numeric_state.h"
 #include "numeric/string_storage_state.h"
-#include "runtime/runtime_state.h"
+#include "program/program_state.h"
 #include "smear/smear_program.h"
 
-namespace runtime {
+namespace program {
 
 void resetMachine(const platform::MachineConfig& config, platform::Host* host) {
   platform::powerOn(config, host);
@@ -19,8 +19,8 @@ void resetMachine(const platform::MachineConfig& config, platform::Host* host) {
   display::useStartupTextScreen();
   keyboard::state = keyboard::KeyboardState{};
   errors::setCallAddress(errors::CodeAddress{});
-  runtime::state = runtime::RuntimeState{};
+  program::state = program::ProgramState{};
   smear::clearVariables();
 }
 
-}  // namespace runtime
+}  // namespace program

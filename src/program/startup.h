@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-namespace runtime {
+namespace program {
 
 // The data area: static data and the 2 KB stack end this far into it; the string storage
 // takes the rest.
@@ -25,4 +25,4 @@ inline constexpr std::uint32_t kLargestDataArea = 65536;
 // The exit status for an end code (0, an error number, a start-up failure).
 int exitStatusFor(std::uint16_t endCode);
 
-}  // namespace runtime
+}  // namespace program

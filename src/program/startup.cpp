@@ -1,4 +1,4 @@
-#include "runtime/startup.h"
+#include "program/startup.h"
 
 #include <algorithm>
 #include <string>
@@ -13,12 +13,12 @@
 #include "numeric/string_value.h"
 #include "platform/interrupts.h"
 #include "platform/pc.h"
-#include "runtime/exit_status.h"
-#include "runtime/program_termination.h"
-#include "runtime/runtime_state.h"
+#include "program/exit_status.h"
+#include "program/program_state.h"
+#include "program/program_termination.h"
 #include "smear/smear_program.h"
 
-namespace runtime {
+namespace program {
 namespace {
 
 using errors::kRequiresDos210;
@@ -93,7 +93,7 @@ void restoreDisplay() {
 
 }  // namespace
 
-RuntimeState state;
+ProgramState state;
 
 int exitStatusFor(std::uint16_t endCode) {
   if (state.signalStatus != 0) return state.signalStatus;
@@ -189,14 +189,14 @@ void finishEnding() {
   throw ProgramTermination{exitStatusFor(state.endCode)};
 }
 
-}  // namespace runtime
+}  // namespace program
 
 // What the layers below declare, the ending being this layer's.
 namespace errors {
 
 void raiseRunTimeError(std::uint16_t code) {
-  using runtime::state;
-  if (state.ending) runtime::finishEnding();  // the ending raises no further errors
+  using program::state;
+  if (state.ending) program::finishEnding();  // the ending raises no further errors
   state.endCode = code;
   // Clear what an interrupted operation may have left half done.
   numeric::releaseAllTemporaries();
@@ -204,21 +204,21 @@ void raiseRunTimeError(std::uint16_t code) {
   numeric::resetArithmeticEnvironment();
   const CodeAddress address = callAddress();
   platform::dos::consoleOutput(reportFor(code, address.segment, address.offset));
-  runtime::runEnding();
+  program::runEnding();
 }
 
 void endProgram() {
-  runtime::state.endCode = 0;
-  runtime::runEnding();
+  program::state.endCode = 0;
+  program::runEnding();
 }
 
 void endAtEndOfInput() {
-  runtime::runEnding();
+  program::runEnding();
 }
 
 void serviceInterrupts() {
   if (const int signal = platform::interrupts::pendingTerminationSignal()) {
-    if (!runtime::state.ending) runtime::endOnSignal(signal);
+    if (!program::state.ending) program::endOnSignal(signal);
   }
 }
 

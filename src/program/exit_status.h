@@ -1,6 +1,6 @@
 #pragma once
 
-namespace runtime {
+namespace program {
 
 // Exit statuses. A run-time error ends with its error number (1 to 255).
 inline constexpr int kExitNormal = 0;
@@ -11,4 +11,4 @@ inline constexpr int kExitStartupOutOfMemory = 121;  // data area too small for 
 inline constexpr int kExitDosBelow2 = 122;    // DOS below 2: the program ends writing nothing
 inline constexpr int kExitInterrupted = 128;  // plus the signal number (SIGINT 130, SIGTERM 143)
 
-}  // namespace runtime
+}  // namespace program

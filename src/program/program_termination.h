@@ -1,6 +1,6 @@
 #pragma once
 
-namespace runtime {
+namespace program {
 
 // Thrown when the program's ending has run: carries the exit status to main. Nothing between
 // the ending and main catches it, and no destructor on the way draws.
@@ -8,4 +8,4 @@ struct ProgramTermination {
   int exitStatus;
 };
 
-}  // namespace runtime
+}  // namespace program

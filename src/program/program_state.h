@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
 
-namespace runtime {
+namespace program {
 
-struct RuntimeState {
+struct ProgramState {
   std::uint16_t endCode =
       0;                 // 0 while running and after endProgram; the reported code after a report
   bool ending = false;   // the ending has begun; it raises no further errors
@@ -19,6 +19,6 @@ struct RuntimeState {
   } recorded;
 };
 
-extern RuntimeState state;
+extern ProgramState state;
 
-}  // namespace runtime
+}  // namespace program
