@@ -3,9 +3,10 @@
 
 namespace program {
 
+// What start-up and the ending keep about the run.
 struct ProgramState {
-  std::uint16_t endCode =
-      0;                 // 0 while running and after endProgram; the reported code after a report
+  // 0 while running and after endProgram; the reported code after a report.
+  std::uint16_t endCode = 0;
   bool ending = false;   // the ending has begun; it raises no further errors
   int signalStatus = 0;  // set when a termination request ends the program
   bool started = false;  // start-up has recorded the machine state and installed its handlers
