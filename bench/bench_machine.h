@@ -13,7 +13,7 @@ namespace bench_machine {
 
 class QuietHost : public platform::Host {
  public:
-  void keyboardPoll() override {}
+  bool keyboardPoll() override { return true; }
   bool waitForKey() override { return false; }
   int readStandardInput() override { return -1; }
   void writeStandardOutput(const std::uint8_t*, std::size_t) override {}

@@ -20,14 +20,15 @@
 #include "numeric/string_value.h"
 #include "platform/pc.h"
 #include "program/machine_reset.h"
+#include "program/observer.h"
 #include "program/program_state.h"
 #include "program/program_termination.h"
 
 namespace fuzzing {
 
-class QuietHost : public platform::Host {
+class QuietHost : public platform::Host, public program::Observer {
  public:
-  void keyboardPoll() override {}
+  bool keyboardPoll() override { return true; }
   bool waitForKey() override { return false; }
   int readStandardInput() override { return -1; }
   void writeStandardOutput(const std::uint8_t* bytes, std::size_t count) override {
@@ -112,7 +113,7 @@ inline void powerOn(platform::MachineConfig config = {}) {
   host.keepOutput = false;
   host.output.clear();
   host.bells = 0;
-  program::resetMachine(config, &host);
+  program::resetMachine(config, &host, &host);
   display::state.stdoutIsConsole = false;
 }
 

@@ -28,9 +28,9 @@ struct Fingerprints {
 Fingerprints runAndFingerprint(std::uint64_t frames, std::vector<std::string> environment = {}) {
   RecordingHost host;
   platform::MachineConfig config;
-  config.frameRecords = true;
   config.environment = std::move(environment);
   config.handle1 = platform::HandleKind::Stream;
+  host.recordFrames = true;
   testing_support::powerOn(host, config);
   host.pollKeys = {{frames, 0x011B}};
   Fingerprints f{};
@@ -42,7 +42,7 @@ Fingerprints runAndFingerprint(std::uint64_t frames, std::vector<std::string> en
   };
   EXPECT_EQ(exitStatusOf([] { program::startProgram(); }), 0);
   f.trace = 14695981039346656037ULL;
-  for (const platform::FrameRecord& r : host.frames) {
+  for (const smear::FrameRecord& r : host.frames) {
     const float reals[] = {r.phase[0], r.phase[1], r.phase[2],  r.phase[3], r.ampY,    r.ampX,
                            r.blobX,    r.blobY,    r.blobColor, r.radius,   r.targetX, r.targetY};
     const int integers[] = {r.color,      r.r,           r.blockLeft, r.blockTop,

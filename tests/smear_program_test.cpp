@@ -18,9 +18,9 @@ using testing_support::exitStatusOf;
 using testing_support::RecordingHost;
 
 // Run the program until the key typed before the poll `frames` ends it; give the records.
-std::vector<platform::FrameRecord> runFrames(RecordingHost& host, std::uint64_t frames) {
+std::vector<smear::FrameRecord> runFrames(RecordingHost& host, std::uint64_t frames) {
   platform::MachineConfig config;
-  config.frameRecords = true;
+  host.recordFrames = true;
   testing_support::powerOn(host, config);
   host.pollKeys = {{frames, 0x011B}};
   EXPECT_EQ(exitStatusOf([] { program::startProgram(); }), 0);
@@ -31,7 +31,7 @@ TEST(SmearProgram, TheFirstTwoFrames) {
   RecordingHost host;
   const auto frames = runFrames(host, 2);
   ASSERT_EQ(frames.size(), 2u);
-  const platform::FrameRecord& f = frames[0];
+  const smear::FrameRecord& f = frames[0];
   EXPECT_FLOAT_EQ(f.phase[0], 0.070554756f);
   EXPECT_FLOAT_EQ(f.phase[1], 0.053342402f);
   EXPECT_FLOAT_EQ(f.phase[2], 0.057951864f);
@@ -53,7 +53,7 @@ TEST(SmearProgram, TheFirstTwoFrames) {
   EXPECT_EQ(f.drawX, 226);
   EXPECT_EQ(f.drawY, 397);
 
-  const platform::FrameRecord& g = frames[1];
+  const smear::FrameRecord& g = frames[1];
   EXPECT_FLOAT_EQ(g.blobX, 219.7721f);
   EXPECT_FLOAT_EQ(g.blobY, 397.54736f);
   EXPECT_EQ(g.blockLeft, 220);
@@ -75,7 +75,7 @@ TEST(SmearProgram, ALongRunStaysInItsRanges) {
   ASSERT_EQ(frames.size(), 300000u);
   float previous[4] = {0, 0, 0, 0};
   int odd = 0;
-  for (const platform::FrameRecord& f : frames) {
+  for (const smear::FrameRecord& f : frames) {
     for (int i = 0; i < 4; ++i) {
       ASSERT_GE(f.phase[i], previous[i]);
       previous[i] = f.phase[i];
@@ -109,6 +109,7 @@ TEST(SmearProgram, ALongRunStaysInItsRanges) {
 TEST(SmearProgram, SourceEqualsTheBlobCentreBitForBit) {
   RecordingHost host;
   platform::MachineConfig config;
+  host.recordFrames = true;
   testing_support::powerOn(host, config);
   host.onPoll = [] {
     ASSERT_EQ(numeric::bitsOf(smear::state.sourceX), numeric::bitsOf(smear::state.blobX));

@@ -10,12 +10,13 @@
 #include "display/display_state.h"
 #include "platform/pc.h"
 #include "program/machine_reset.h"
+#include "program/observer.h"
 #include "program/program_state.h"
 #include "program/program_termination.h"
 
 namespace testing_support {
 
-class RecordingHost : public platform::Host {
+class RecordingHost : public platform::Host, public program::Observer {
  public:
   std::string output;                  // bytes written to the real standard output
   std::string console;                 // bytes written to the console (the screen)
@@ -24,19 +25,21 @@ class RecordingHost : public platform::Host {
   // Keys typed just before the poll with the given number (from 1).
   std::vector<std::pair<std::uint64_t, std::uint16_t>> pollKeys;
   std::uint64_t polls = 0;
-  std::vector<platform::FrameRecord> frames;
+  bool recordFrames = false;  // ask the program for a record of every frame
+  std::vector<smear::FrameRecord> frames;
   int endings = 0;
   std::function<void()> onPoll;
   std::function<void()> onWait;    // when the program waits for a key, before one is given
   std::function<void()> onRead;    // when the program reads standard input, before it is read
   std::function<void()> onEnding;  // when the ending begins (the screen still as it was)
 
-  void keyboardPoll() override {
+  bool keyboardPoll() override {
     ++polls;
     for (auto& [poll, code] : pollKeys) {
       if (poll == polls) platform::keyboardBios::typeKey(code);
     }
     if (onPoll) onPoll();
+    return true;
   }
   bool waitForKey() override {
     if (onWait) onWait();
@@ -56,7 +59,8 @@ class RecordingHost : public platform::Host {
     output.append(reinterpret_cast<const char*>(bytes), count);
   }
   void consoleOutput(std::uint8_t byte) override { console.push_back(static_cast<char>(byte)); }
-  void frameDrawn(const platform::FrameRecord& r) override { frames.push_back(r); }
+  bool recordsFrames() const override { return recordFrames; }
+  void frameDrawn(const smear::FrameRecord& r) override { frames.push_back(r); }
   void endingBegins() override {
     ++endings;
     if (onEnding) onEnding();
@@ -65,7 +69,7 @@ class RecordingHost : public platform::Host {
 
 // Power the machine on with this host.
 inline void powerOn(RecordingHost& host, platform::MachineConfig config = {}) {
-  program::resetMachine(config, &host);
+  program::resetMachine(config, &host, &host);
 }
 
 // Power on with handle 1 a stream: a report goes to host.output at once, with no key prompt.

@@ -123,7 +123,11 @@ void CommonHost::consoleOutput(std::uint8_t byte) {
   if (stderrIsTerminal_ && byte != '\r') std::fputc(byte, stderr);
 }
 
-void CommonHost::frameDrawn(const platform::FrameRecord& r) {
+bool CommonHost::recordsFrames() const {
+  return !options_.traceFile.empty();
+}
+
+void CommonHost::frameDrawn(const smear::FrameRecord& r) {
   std::FILE* f = files_.trace.stream();
   if (f == nullptr) return;
   char line[256];
@@ -168,7 +172,7 @@ int runProgram(const Options& options, CommonHost& host) {
   machine.handle0 = handleKindFor(options.stdinChoice, 0);
   machine.handle1 = handleKindFor(options.stdoutChoice, 1);
   for (char** entry = environ; *entry != nullptr; ++entry) machine.environment.emplace_back(*entry);
-  program::resetMachine(machine, &host);
+  program::resetMachine(machine, &host, &host);
   int status = program::kExitNormal;
   try {
     program::startProgram();

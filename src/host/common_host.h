@@ -5,6 +5,7 @@
 #include "host/options.h"
 #include "host/output_file.h"
 #include "platform/host.h"
+#include "program/observer.h"
 
 namespace host {
 
@@ -16,15 +17,16 @@ struct RunFiles {
 };
 
 // What every host does alike: the real standard streams, the console copy on stderr, the key
-// script, the frame trace and the screenshot.
-class CommonHost : public platform::Host {
+// script, and, as the program's observer, the frame trace and the screenshot.
+class CommonHost : public platform::Host, public program::Observer {
  public:
   CommonHost(const Options& options, RunFiles& files);
 
   int readStandardInput() override;
   void writeStandardOutput(const std::uint8_t* bytes, std::size_t count) override;
   void consoleOutput(std::uint8_t byte) override;
-  void frameDrawn(const platform::FrameRecord& record) override;
+  bool recordsFrames() const override;
+  void frameDrawn(const smear::FrameRecord& record) override;
   void endingBegins() override;
   void finish() override;
 

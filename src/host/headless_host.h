@@ -8,7 +8,10 @@ namespace host {
 class HeadlessHost final : public CommonHost {
  public:
   using CommonHost::CommonHost;
-  void keyboardPoll() override { script_.deliverDue(++polls_); }
+  bool keyboardPoll() override {
+    script_.deliverDue(++polls_);
+    return true;
+  }
   bool waitForKey() override { return script_.deliverNext(); }
 };
 

@@ -192,7 +192,6 @@ ParseOutcome parseOptions(int argc, char** argv) {
   o.machine.enhancedKeyboard = keyboard == "enhanced";
   o.stdinChoice = handleChoice(stdinChoice);
   o.stdoutChoice = handleChoice(stdoutChoice);
-  o.machine.frameRecords = !o.traceFile.empty();
 
   if (o.headless) {
     std::vector<std::string> ignored;

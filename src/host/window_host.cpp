@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "errors/ending.h"
 #include "host/common_host.h"
 #include "host/png_writer.h"
 #include "host/screen_image.h"
@@ -46,10 +45,10 @@ class WindowHost final : public CommonHost {
         nextPresent_(PaceClock::now()),
         nextEvents_(PaceClock::now()) {}
 
-  void keyboardPoll() override {
+  bool keyboardPoll() override {
     script_.deliverDue(++polls_);
-    if (++pollsSinceLook_ < pacer_.pollsPerLook()) return;
-    lookAround();
+    if (++pollsSinceLook_ < pacer_.pollsPerLook()) return true;
+    return lookAround();
   }
 
   bool waitForKey() override {
@@ -118,8 +117,9 @@ class WindowHost final : public CommonHost {
 
   static bool keyTyped() { return platform::keyboardBios::waitingCount() > 0; }
 
-  // The slow path of the poll, about once a millisecond of drawing.
-  void lookAround() {
+  // The slow path of the poll, about once a millisecond of drawing. False once the window is
+  // closed: the program's input has ended.
+  bool lookAround() {
     PaceClock::time_point now = PaceClock::now();
     const PaceClock::time_point due = pacer_.framesDrawn(pollsSinceLook_, now);
     pollsSinceLook_ = 0;
@@ -138,8 +138,9 @@ class WindowHost final : public CommonHost {
       now = PaceClock::now();
       pacer_.restart(now);
     }
-    if (closed_) errors::endAtEndOfInput();
+    if (closed_) return false;
     pacer_.drawingResumes(now);
+    return true;
   }
 
   void serviceWindow(PaceClock::time_point now) {

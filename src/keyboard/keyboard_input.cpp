@@ -103,7 +103,7 @@ std::uint8_t waitForStoredByte() {
     serviceInterrupts();
     if (!keyWaiting(state.enhancedKeyboard)) {
       // No key will ever come: the same end as the end of redirected input.
-      if (!platform::pc.host->waitForKey()) endAtEndOfInput();
+      if (!platform::keyboardBios::waitForKey()) endAtEndOfInput();
       continue;
     }
     const TakenKey key = takeKey();
@@ -132,7 +132,7 @@ KeyClass classifyKey(std::uint16_t keyCode, bool enhancedKeyboard) {
 }
 
 numeric::StringValue pollKey() {
-  platform::pc.host->keyboardPoll();
+  if (!platform::keyboardBios::poll()) endAtEndOfInput();
   serviceInterrupts();
   if (!state.stdinIsConsole) return temporaryOf({standardInputByte()});
   while (keyWaiting(state.enhancedKeyboard)) {

@@ -9,7 +9,9 @@ namespace keyboard {
 // character byte, a recognised extended key's 0 and scan byte, or the empty string when no key
 // (any longer) waits; keys that are not reported are taken out and dropped. Reads one byte of
 // standard input instead when it is not the console; its end ends the program, status 0.
-// The host gets its chance first: scripted keys arrive and the screen is presented.
+// The host gets its chance first: scripted keys arrive and the screen is presented; when the
+// host says that no input will ever come again (its window was closed), the program ends as at
+// the end of redirected input.
 numeric::StringValue pollKey();
 
 // Wait for `count` characters and give them as a temporary of that many bytes. Reads the

@@ -59,7 +59,7 @@ bool flushAndWaitForKey() {
   while (!keyboardBios::keyWaiting(false)) {
     // A termination request ends the wait as a key would not: the caller learns of it.
     if (interrupts::pendingTerminationSignal() != 0) return false;
-    if (!pc.host->waitForKey()) return false;
+    if (!keyboardBios::waitForKey()) return false;
   }
   keyboardBios::readKey(false);
   return true;

@@ -95,4 +95,12 @@ int waitingCount() {
   return pc.keys.count;
 }
 
+bool poll() {
+  return pc.host->keyboardPoll();
+}
+
+bool waitForKey() {
+  return pc.host->waitForKey();
+}
+
 }  // namespace platform::keyboardBios

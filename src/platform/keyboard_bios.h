@@ -50,5 +50,12 @@ void flush();
 
 int waitingCount();
 
+// The moments at which keys come in from outside, which the host serves. The program polls the
+// keyboard once a frame: the keys that are due arrive, and false means that none will ever
+// come again. When it waits for a key with the buffer empty: true once a key may have
+// arrived, false when none ever will.
+bool poll();
+bool waitForKey();
+
 }  // namespace keyboardBios
 }  // namespace platform

@@ -19,7 +19,6 @@ struct MachineConfig {
   HandleKind handle0 = HandleKind::Console;
   HandleKind handle1 = HandleKind::Console;
   std::vector<std::string> environment;
-  bool frameRecords = false;  // report every frame on the diagnostic port
   // The text screen DOS leaves: 25 rows, or 60 with the 8 x 8 font (no option sets this; tests
   // power on that way).
   int startupTextRows = 25;

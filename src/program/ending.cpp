@@ -13,6 +13,7 @@
 #include "platform/interrupts.h"
 #include "platform/pc.h"
 #include "program/exit_status.h"
+#include "program/observer.h"
 #include "program/program_state.h"
 #include "program/program_termination.h"
 
@@ -84,7 +85,7 @@ void runEnding() {
       display::state.stdoutIsConsole && state.signalStatus == 0) {
     keyPrompt();
   }
-  pc.host->endingBegins();
+  state.observer->endingBegins();
   if (!startupFailed && display::state.used) restoreDisplay();
   finishEnding();
 }

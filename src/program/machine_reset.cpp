@@ -10,8 +10,13 @@
 #include "smear/smear_program.h"
 
 namespace program {
+namespace {
 
-void resetMachine(const platform::MachineConfig& config, platform::Host* host) {
+Observer nobody;
+
+}  // namespace
+
+void resetMachine(const platform::MachineConfig& config, platform::Host* host, Observer* observer) {
   platform::powerOn(config, host);
   numeric::state = numeric::NumericState{};
   numeric::stringStorage = numeric::StringStorageState{};
@@ -20,6 +25,7 @@ void resetMachine(const platform::MachineConfig& config, platform::Host* host) {
   keyboard::state = keyboard::KeyboardState{};
   errors::setCallAddress(errors::CodeAddress{});
   program::state = program::ProgramState{};
+  program::state.observer = observer != nullptr ? observer : &nobody;
   smear::clearVariables();
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 #include "platform/pc.h"
+#include "program/observer.h"
 
 namespace program {
 
-// Put the whole machine back to its power-on state: the PC as configured and every
-// subsystem's state as before start-up.
-void resetMachine(const platform::MachineConfig& config, platform::Host* host);
+// Put the whole machine back to its power-on state: the PC as configured, serving `host`, and
+// every subsystem's state as before start-up. `observer` (none when null) watches the program.
+void resetMachine(const platform::MachineConfig& config, platform::Host* host,
+                  Observer* observer = nullptr);
 
 }  // namespace program

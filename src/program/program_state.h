@@ -3,8 +3,11 @@
 
 namespace program {
 
+class Observer;
+
 // What start-up and the ending keep about the run.
 struct ProgramState {
+  Observer* observer = nullptr;  // never null while the machine is powered on
   // 0 while running and after endProgram; the reported code after a report.
   std::uint16_t endCode = 0;
   bool ending = false;   // the ending has begun; it raises no further errors

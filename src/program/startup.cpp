@@ -12,6 +12,7 @@
 #include "platform/pc.h"
 #include "program/ending.h"
 #include "program/exit_status.h"
+#include "program/observer.h"
 #include "program/program_state.h"
 #include "program/program_termination.h"
 #include "smear/smear_program.h"
@@ -28,7 +29,7 @@ void onDivideError() {
     errors::raiseRunTimeError(errors::kDivisionByZero);
   } catch (const ProgramTermination& end) {
     // A fault cannot be unwound through: the ending has run, so leave from here.
-    pc.host->finish();
+    state.observer->finish();
     std::_Exit(end.exitStatus);
   }
 }
@@ -109,8 +110,11 @@ void startProgram() {
     errors::raiseRunTimeError(errors::kOutOfMemory);
   }
 
-  // 12.
-  smear::runSmear();
+  // 12. The observer's frame records, when it wants them, go out after each frame.
+  const smear::FrameReport report = [](const smear::FrameRecord& record) {
+    state.observer->frameDrawn(record);
+  };
+  smear::runSmear(state.observer->recordsFrames() ? report : nullptr);
 }
 
 }  // namespace program

@@ -18,7 +18,6 @@
 #include "numeric/random.h"
 #include "numeric/rounding.h"
 #include "numeric/trigonometry.h"
-#include "platform/pc.h"
 
 namespace smear {
 namespace {
@@ -247,10 +246,10 @@ void frame() {
   ++state.frames;
 }
 
-// The frame's record for the diagnostic port.
-void reportFrame(std::int16_t color) {
+// The frame's record.
+FrameRecord recordOfFrame(std::int16_t color) {
   const SmearState& s = state;
-  platform::FrameRecord r;
+  FrameRecord r;
   r.frame = s.frames;
   for (int i = 0; i < 4; ++i) r.phase[i] = s.phase[i];
   r.ampY = s.ampY;
@@ -273,18 +272,17 @@ void reportFrame(std::int16_t color) {
   r.blockHeight = std::abs(y2 - y1) + 1;
   r.drawX = display::pixelCoordinate(s.targetX);
   r.drawY = display::pixelCoordinate(s.targetY);
-  platform::pc.host->frameDrawn(r);
+  return r;
 }
 
 template <ExtendedReal R>
-[[noreturn]] void run() {
+[[noreturn]] void run(FrameReport report) {
   // 1.
   at(kSetScreenMode);
   display::setScreenMode(display::ArgumentList{12});
-  const bool reporting = platform::pc.config.frameRecords;
   do {
     frame<R>();
-    if (reporting) reportFrame(numeric::roundToInteger(widen<R>(state.blobColor)));
+    if (report) report(recordOfFrame(numeric::roundToInteger(widen<R>(state.blobColor))));
     // 14, 15.
     at(kPollKey);
     numeric::StringValue key = keyboard::pollKey();
@@ -322,8 +320,8 @@ void drawFrame() {
   numeric::withArithmetic([](auto tag) { frame<decltype(tag)>(); });
 }
 
-void runSmear() {
-  numeric::withArithmetic([](auto tag) { run<decltype(tag)>(); });
+void runSmear(FrameReport report) {
+  numeric::withArithmetic([report](auto tag) { run<decltype(tag)>(report); });
   __builtin_unreachable();
 }
 

@@ -23,12 +23,29 @@ struct SmearState {
 
 extern SmearState state;
 
+// What the program reports about each finished frame, for traces. Reals are the Single values
+// as the program holds them.
+struct FrameRecord {
+  std::uint64_t frame = 0;  // counted from 1
+  float phase[4] = {};
+  float ampY = 0, ampX = 0, blobX = 0, blobY = 0, blobColor = 0, radius = 0;
+  float targetX = 0, targetY = 0;
+  int color = 0, r = 0;
+  int blockLeft = 0, blockTop = 0, blockWidth = 0, blockHeight = 0;
+  int drawX = 0, drawY = 0;
+};
+
+// Where the record of each frame goes; none is made without one. A plain function, so that
+// the routine needs to know nothing of who is told.
+using FrameReport = void (*)(const FrameRecord&);
+
 // Every real 0, every string empty, every byte of smearBlock 0.
 void clearVariables();
 
 // The program: switch to screen mode 12 and run the frame loop until a key is pressed; "?"
-// shows the credit line and waits for one more key. Ends the program; never returns.
-[[noreturn]] void runSmear();
+// shows the credit line and waits for one more key. Ends the program; never returns. Each
+// frame's record goes to `report`, if given.
+[[noreturn]] void runSmear(FrameReport report = nullptr);
 
 // One frame, steps 2 to 13, for tests and benchmarks (the screen must be in mode 12).
 void drawFrame();
