@@ -15,8 +15,6 @@
 #include "numeric/software_extended_real.h"
 #include "numeric/string_value.h"
 #include "numeric/trigonometry.h"
-#include "platform/host.h"
-#include "program/machine_reset.h"
 #include "smear/smear_program.h"
 
 namespace {

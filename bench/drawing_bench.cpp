@@ -13,7 +13,6 @@
 #include "drawing/paint.h"
 #include "numeric/string_value.h"
 #include "platform/pc.h"
-#include "program/machine_reset.h"
 #include "smear/smear_program.h"
 
 namespace {

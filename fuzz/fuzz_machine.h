@@ -1,6 +1,6 @@
 #pragma once
-// A quiet machine for fuzz targets: a host that swallows what the program writes and never
-// delivers a key, a way to run a piece of the system and learn whether it ended the program,
+// A quiet machine for fuzz targets: the fake host, swallowing what the program writes and never
+// delivering a key, a way to run a piece of the system and learn whether it ended the program,
 // a reader that turns the fuzzer's bytes into values, and plain per-pixel access to pictures
 // kept apart from the screen.
 #include <algorithm>
@@ -17,34 +17,11 @@
 #include "display/display_state.h"
 #include "display/point_handover.h"
 #include "display/screen_mode.h"
+#include "fake_host.h"
 #include "numeric/string_value.h"
 #include "platform/pc.h"
-#include "program/machine_reset.h"
-#include "program/observer.h"
-#include "program/program_state.h"
-#include "program/program_termination.h"
 
 namespace fuzzing {
-
-class QuietHost : public platform::Host, public program::Observer {
- public:
-  bool keyboardPoll() override { return true; }
-  bool waitForKey() override { return false; }
-  int readStandardInput() override { return -1; }
-  void writeStandardOutput(const std::uint8_t* bytes, std::size_t count) override {
-    if (keepOutput) output.append(reinterpret_cast<const char*>(bytes), count);
-  }
-  void bell() override { ++bells; }
-  // The ending restores the display: a target that checks what an error left on the screen
-  // looks here, when the ending begins.
-  void endingBegins() override {
-    if (onEnding) onEnding();
-  }
-  std::function<void()> onEnding;
-  bool keepOutput = false;
-  std::string output;
-  int bells = 0;
-};
 
 // A broken rule: say which, and stop so that the fuzzer keeps the input.
 [[noreturn]] inline void broken(const char* rule) {
@@ -100,21 +77,20 @@ class Noise {
   std::uint64_t state_;
 };
 
-inline QuietHost& quietHost() {
-  static QuietHost host;
+// The fake host of every target. The ending restores the display: a target that checks what an
+// error left on the screen looks through its onEnding, when the ending begins.
+inline testing_support::FakeHost& host() {
+  static testing_support::FakeHost host;
   return host;
 }
 
-// Power on with handle 1 a stream (reports go nowhere) and no key prompt.
+// Power on with handle 1 a stream (reports go nowhere, and what is written is not kept) and no
+// key prompt.
 inline void powerOn(platform::MachineConfig config = {}) {
-  config.handle1 = platform::HandleKind::Stream;
-  QuietHost& host = quietHost();
-  host.onEnding = nullptr;
-  host.keepOutput = false;
-  host.output.clear();
-  host.bells = 0;
-  program::resetMachine(config, &host, &host);
-  display::state.stdoutIsConsole = false;
+  testing_support::FakeHost& fake = host();
+  fake = testing_support::FakeHost{};
+  fake.keepOutput = false;
+  testing_support::powerOnReportingToStream(fake, config);
 }
 
 // Powered on, the string storage of a full data area, screen mode 12.
@@ -124,15 +100,11 @@ inline void startInMode12() {
   display::setScreenMode(display::ArgumentList{12});
 }
 
-// Run body; the error number it ended the program with, or 0 when it returned.
+// Run body; the error number it ended the program with (-1 for an end without one), or 0 when
+// it returned.
 inline int errorOf(const std::function<void()>& body) {
-  program::state.ending = false;
-  try {
-    body();
-  } catch (const program::ProgramTermination& end) {
-    return end.exitStatus == 0 ? -1 : end.exitStatus;
-  }
-  return 0;
+  const int status = testing_support::exitStatusOf(body);
+  return status == -1 ? 0 : status == 0 ? -1 : status;
 }
 
 constexpr int kWidth = 640;
@@ -152,14 +124,14 @@ inline Aftermath& aftermath() {
 
 // errorOf, keeping the aftermath. After an error the machine has ended: a target stops there.
 inline int runKeeping(const std::function<void()>& body) {
-  QuietHost& host = quietHost();
+  testing_support::FakeHost& fake = host();
   const auto keep = [] {
     aftermath().planes = platform::pc.vga.planes;
     aftermath().display = display::state;
   };
-  host.onEnding = keep;
+  fake.onEnding = keep;
   const int error = errorOf(body);
-  host.onEnding = nullptr;
+  fake.onEnding = nullptr;
   if (error == 0) keep();
   return error;
 }

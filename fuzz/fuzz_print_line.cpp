@@ -214,7 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::MachineConfig config;
   config.startupTextRows = setup & 2 ? 60 : 25;
   fuzzing::powerOn(config);
-  fuzzing::quietHost().keepOutput = true;
+  fuzzing::host().keepOutput = true;
   if (drawing) {
     // Handle 1 the console: the text goes onto the screen.
     platform::pc.dos.handle1 = platform::HandleKind::Console;
@@ -272,7 +272,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Grid grid(expected, drawing, rows, display::state.textCursor.row,
               display::state.textCursor.column, display::state.foregroundColor);
     grid.print(bytes);
-    fuzzing::QuietHost& host = fuzzing::quietHost();
+    testing_support::FakeHost& host = fuzzing::host();
     host.output.clear();
     host.bells = 0;
     const int got = fuzzing::runKeeping([&] { display::printLine(text); });

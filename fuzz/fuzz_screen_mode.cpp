@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ModeOutcome o = modeModel(arguments);
     static platform::Vga atEnding;
     const display::ScreenModeDescriptor* modeAtEnding = nullptr;
-    fuzzing::QuietHost& host = fuzzing::quietHost();
+    testing_support::FakeHost& host = fuzzing::host();
     host.onEnding = [&] {
       atEnding = platform::pc.vga;
       modeAtEnding = display::state.mode;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "fuzz_machine.h"
+#include "numeric/arithmetic_environment.h"
 #include "numeric/hardware_extended_real.h"
 #include "numeric/rounding.h"
 #include "numeric/software_extended_real.h"
@@ -314,8 +315,7 @@ struct Seen {
 
 template <class R>
 Seen chain(const std::uint8_t* steps, int count, ExtendedBits a, ExtendedBits b, int end) {
-  std::feclearexcept(FE_ALL_EXCEPT);
-  numeric::softwareArithmetic = {};
+  numeric::resetArithmeticEnvironment();
   Seen seen;
   seen.error = fuzzing::errorOf([&] {
     R x = R::fromBits(a);
@@ -381,8 +381,7 @@ Seen chain(const std::uint8_t* steps, int count, ExtendedBits a, ExtendedBits b,
         break;
     }
   });
-  std::feclearexcept(FE_ALL_EXCEPT);
-  numeric::softwareArithmetic = {};
+  numeric::resetArithmeticEnvironment();
   return seen;
 }
 

@@ -12,9 +12,9 @@
 #include "display/point_handover.h"
 #include "display/raster_surface.h"
 #include "display/screen_mode.h"
+#include "fake_host.h"
 #include "numeric/string_value.h"
 #include "platform/pc.h"
-#include "test_machine.h"
 
 namespace drawing_testing {
 
@@ -27,22 +27,19 @@ constexpr int kHeight = 480;
 
 // Keeps the picture as it was when the ending began: the ending goes back to the text screen,
 // which clears the display memory.
-class ScreenKeepingHost : public testing_support::RecordingHost {
+class ScreenKeepingHost : public testing_support::FakeHost {
  public:
   Planes planesAtEnding{};
   void endingBegins() override {
     planesAtEnding = platform::pc.vga.planes;
-    RecordingHost::endingBegins();
+    FakeHost::endingBegins();
   }
 };
 
 // Power on with reports going to standard output (so no key prompt), set up the string
 // storage with `stringBytes` bytes and switch to screen mode 12.
 inline void startInMode12(ScreenKeepingHost& host, std::size_t stringBytes = 21058) {
-  platform::MachineConfig config;
-  config.handle1 = platform::HandleKind::Stream;
-  testing_support::powerOn(host, config);
-  display::state.stdoutIsConsole = false;
+  testing_support::powerOnReportingToStream(host);
   numeric::setUpStringStorage(stringBytes);
   display::setScreenMode(display::ArgumentList{12});
 }

@@ -2,14 +2,14 @@
 
 #include <cstring>
 
+#include "fake_host.h"
 #include "platform/pc.h"
 #include "program/startup.h"
-#include "test_machine.h"
 
 namespace {
 
 using testing_support::exitStatusOf;
-using testing_support::RecordingHost;
+using testing_support::FakeHost;
 
 // FNV-1a over bytes: a fingerprint of a picture or a trace.
 std::uint64_t fingerprint(const void* data, std::size_t size,
@@ -26,7 +26,7 @@ struct Fingerprints {
 // Run the program for `frames` frames and fingerprint the picture as the ending begins and
 // every frame's record.
 Fingerprints runAndFingerprint(std::uint64_t frames, std::vector<std::string> environment = {}) {
-  RecordingHost host;
+  FakeHost host;
   platform::MachineConfig config;
   config.environment = std::move(environment);
   config.handle1 = platform::HandleKind::Stream;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/display_state.h"
+#include "fake_host.h"
 #include "host/key_script.h"
 #include "keyboard/keyboard_input.h"
 #include "keyboard/keyboard_state.h"
@@ -18,14 +19,13 @@
 #include "platform/pc.h"
 #include "program/startup.h"
 #include "smear/smear_program.h"
-#include "test_machine.h"
 
 namespace {
 
 namespace bios = platform::keyboardBios;
 using platform::keyCodeForName;
 using testing_support::exitStatusOf;
-using testing_support::RecordingHost;
+using testing_support::FakeHost;
 
 std::uint16_t code(const char* name) {
   const auto c = keyCodeForName(name);
@@ -145,7 +145,7 @@ TEST(KeyScript, BadEntriesAreNamed) {
 }
 
 TEST(KeyScript, KeysAreTypedBeforeTheirPollOrAtOnceWhenTheProgramWaits) {
-  RecordingHost host;
+  FakeHost host;
   testing_support::powerOn(host);
   host::KeyScript script(
       std::get<std::vector<host::ScriptedKey>>(host::parseKeyScript("2:a,2:b,4:c")));
@@ -164,7 +164,7 @@ TEST(KeyScript, KeysAreTypedBeforeTheirPollOrAtOnceWhenTheProgramWaits) {
 class KeyboardBios : public ::testing::Test {
  protected:
   void SetUp() override { testing_support::powerOn(host); }
-  RecordingHost host;
+  FakeHost host;
 };
 
 TEST_F(KeyboardBios, KeysWaitInTheOrderTypedAndTheSixteenthIsLost) {
@@ -258,7 +258,7 @@ class Keyboard : public ::testing::Test {
  protected:
   void SetUp() override { start(); }
   void start(bool enhanced = true, bool stdinIsConsole = true) {
-    host = RecordingHost{};
+    host = FakeHost{};
     config.handle0 = stdinIsConsole ? platform::HandleKind::Console : platform::HandleKind::Stream;
     config.handle1 = platform::HandleKind::Stream;  // reports to host.output, no key prompt
     config.enhancedKeyboard = enhanced;
@@ -284,7 +284,7 @@ class Keyboard : public ::testing::Test {
     for (std::uint16_t c : codes) bios::typeKey(c);
   }
 
-  RecordingHost host;
+  FakeHost host;
   platform::MachineConfig config;
   numeric::StringVariable keyText;
 };
@@ -484,7 +484,7 @@ class ProgramKeys : public ::testing::Test {
     const auto b = numeric::stringBytes(smear::state.answerText.value());
     return std::string(b.begin(), b.end());
   }
-  RecordingHost host;
+  FakeHost host;
   platform::MachineConfig config;
   std::vector<std::uint16_t> typedBeforeStart;
 };

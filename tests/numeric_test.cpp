@@ -8,6 +8,7 @@
 #include <random>
 
 #include "errors/run_time_errors.h"
+#include "fake_host.h"
 #include "numeric/arithmetic_environment.h"
 #include "numeric/hardware_extended_real.h"
 #include "numeric/numeric_state.h"
@@ -15,7 +16,6 @@
 #include "numeric/rounding.h"
 #include "numeric/software_extended_real.h"
 #include "numeric/trigonometry.h"
-#include "test_machine.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ using testing_support::exitStatusOf;
 class NumericTest : public ::testing::Test {
  protected:
   void SetUp() override { testing_support::powerOnReportingToStream(host); }
-  testing_support::RecordingHost host;
+  testing_support::FakeHost host;
 };
 
 // Through a volatile, so that the compiler cannot fold the arithmetic (and its conditions)

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_machine.h"
+#include "fake_host.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ TEST(RunTimeErrorReport, StartupFailuresGiveTheirTextAlone) {
 }
 
 TEST(RunTimeErrorReport, RaisingWritesTheReportAndEndsWithTheErrorNumber) {
-  testing_support::RecordingHost host;
+  testing_support::FakeHost host;
   testing_support::powerOnReportingToStream(host);
   errors::setCallAddress({0x1000, 0x0160});
   EXPECT_EQ(exitStatusOf([] { errors::raiseRunTimeError(99); }), 99);

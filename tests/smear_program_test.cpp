@@ -7,18 +7,18 @@
 #include <limits>
 
 #include "display/point_handover.h"
+#include "fake_host.h"
 #include "numeric/single.h"
 #include "platform/vga.h"
 #include "program/startup.h"
-#include "test_machine.h"
 
 namespace {
 
 using testing_support::exitStatusOf;
-using testing_support::RecordingHost;
+using testing_support::FakeHost;
 
 // Run the program until the key typed before the poll `frames` ends it; give the records.
-std::vector<smear::FrameRecord> runFrames(RecordingHost& host, std::uint64_t frames) {
+std::vector<smear::FrameRecord> runFrames(FakeHost& host, std::uint64_t frames) {
   platform::MachineConfig config;
   host.recordFrames = true;
   testing_support::powerOn(host, config);
@@ -28,7 +28,7 @@ std::vector<smear::FrameRecord> runFrames(RecordingHost& host, std::uint64_t fra
 }
 
 TEST(SmearProgram, TheFirstTwoFrames) {
-  RecordingHost host;
+  FakeHost host;
   const auto frames = runFrames(host, 2);
   ASSERT_EQ(frames.size(), 2u);
   const smear::FrameRecord& f = frames[0];
@@ -70,7 +70,7 @@ TEST(SmearProgram, TheFirstTwoFrames) {
 // Every frame of a long run keeps the value ranges the drawing relies on, and the captured block
 // is 51 pixels square except where a corner's Single sum lands exactly on a half.
 TEST(SmearProgram, ALongRunStaysInItsRanges) {
-  RecordingHost host;
+  FakeHost host;
   const auto frames = runFrames(host, 300000);
   ASSERT_EQ(frames.size(), 300000u);
   float previous[4] = {0, 0, 0, 0};
@@ -107,7 +107,7 @@ TEST(SmearProgram, ALongRunStaysInItsRanges) {
 }
 
 TEST(SmearProgram, SourceEqualsTheBlobCentreBitForBit) {
-  RecordingHost host;
+  FakeHost host;
   platform::MachineConfig config;
   host.recordFrames = true;
   testing_support::powerOn(host, config);
@@ -148,7 +148,7 @@ TEST(SmearProgram, AFailingFrameRaisesItsErrorAfterTheDrawingBeforeIt) {
   for (const bool software : {false, true}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (software ? ", software arithmetic" : ""));
-      RecordingHost host;
+      FakeHost host;
       platform::MachineConfig config;
       if (software) config.environment = {"NO87=1"};
       testing_support::powerOnReportingToStream(host, config);

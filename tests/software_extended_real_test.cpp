@@ -15,10 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "fake_host.h"
+#include "numeric/arithmetic_environment.h"
 #include "numeric/hardware_extended_real.h"
 #include "numeric/rounding.h"
 #include "numeric/trigonometry.h"
-#include "test_machine.h"
 
 namespace {
 
@@ -312,7 +313,7 @@ TEST(SoftwareExtendedReal, ChosenConversions) {
 class CheckedOperators : public ::testing::Test {
  protected:
   void SetUp() override { testing_support::powerOnReportingToStream(host); }
-  testing_support::RecordingHost host;
+  testing_support::FakeHost host;
 };
 
 // Hides a value from the optimiser, so that the operation happens when the program runs.
@@ -696,7 +697,7 @@ UnaryOutcomes unaryOnHardware(ExtendedBits a) {
 
 UnaryOutcomes unaryOnSoftware(ExtendedBits a) {
   // The comparisons before this one may have left conditions noted.
-  numeric::softwareArithmetic = {};
+  discardPendingConditions(Soft{});
   UnaryOutcomes u{};
   u.root = squareRootOnSoftware(a);
   const Soft x = Soft::fromBits(a);
@@ -720,7 +721,7 @@ UnaryOutcomes unaryOnSoftware(ExtendedBits a) {
   u.infinite = isInfinite(x);
   u.zeroOrDenormal = isZeroOrDenormal(x);
   u.sign = signBit(x);
-  numeric::softwareArithmetic = {};
+  discardPendingConditions(Soft{});
   return u;
 }
 
@@ -963,8 +964,7 @@ TEST_F(SoftwareAgainstHardware, ExactSquares) {
     numeric::exactSquare(Soft::fromBits(x), sh, sl);
     Hard hh, hl;
     numeric::exactSquare(Hard::fromBits(x), hh, hl);
-    clearFlags();
-    numeric::softwareArithmetic = {};
+    numeric::resetArithmeticEnvironment();  // what either arithmetic noted
     differences += !(sh.bits() == hh.bits()) + !(sl.bits() == hl.bits());
     if (!anywhere) {
       const __float128 q = quadOf(x);

@@ -5,17 +5,17 @@
 #include <csignal>
 
 #include "display/raster_surface.h"
+#include "fake_host.h"
 #include "numeric/numeric_state.h"
 #include "platform/font.h"
 #include "platform/pc.h"
 #include "smear/smear_program.h"
-#include "test_machine.h"
 
 namespace {
 
 using platform::pc;
 using testing_support::exitStatusOf;
-using testing_support::RecordingHost;
+using testing_support::FakeHost;
 
 std::string textRow(int row) {
   std::string s;
@@ -48,7 +48,7 @@ class Startup : public ::testing::Test {
     return exitStatusOf([] { program::startProgram(); });
   }
   std::function<void()> prepare = [] {};
-  RecordingHost host;
+  FakeHost host;
   platform::MachineConfig config;
 };
 
@@ -256,7 +256,7 @@ TEST_F(Startup, ATerminationRequestAtTheKeyPromptEndsWithItsStatus) {
 }
 
 // A host whose standard output is the real standard error, so that a death test can see it.
-class StderrHost : public RecordingHost {
+class StderrHost : public FakeHost {
  public:
   void writeStandardOutput(const std::uint8_t* bytes, std::size_t count) override {
     ::write(2, bytes, count);

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "display/display_state.h"
+#include "fake_host.h"
 #include "numeric/string_storage_state.h"
-#include "test_machine.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ using numeric::StringOrdering;
 using numeric::StringValue;
 using numeric::StringVariable;
 using testing_support::exitStatusOf;
-using testing_support::RecordingHost;
+using testing_support::FakeHost;
 
 constexpr std::size_t kFullStorage = 21058;  // what a 64 KB data area leaves for strings
 
@@ -31,7 +31,7 @@ class Strings : public ::testing::Test {
     display::state.stdoutIsConsole = false;
     ASSERT_TRUE(numeric::setUpStringStorage(storageBytes));
   }
-  RecordingHost host;
+  FakeHost host;
 };
 
 StringValue temporaryOf(std::string_view bytes) {

@@ -8,11 +8,11 @@
 
 #include "display/raster_surface.h"
 #include "display/screen_mode.h"
+#include "fake_host.h"
 #include "keyboard/keyboard_state.h"
 #include "numeric/string_value.h"
 #include "platform/font.h"
 #include "platform/pc.h"
-#include "test_machine.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ using testing_support::exitStatusOf;
 constexpr int kWidth = 640, kHeight = 480;
 constexpr int kBackground = 9;  // what the "picture" under the text is painted in
 
-class BellCountingHost : public testing_support::RecordingHost {
+class BellCountingHost : public testing_support::FakeHost {
  public:
   int bells = 0;
   void bell() override { ++bells; }

@@ -1,0 +1,69 @@
+#include "fake_host.h"
+
+#include "display/display_state.h"
+#include "platform/keyboard_bios.h"
+#include "program/machine_reset.h"
+#include "program/program_state.h"
+#include "program/program_termination.h"
+
+namespace testing_support {
+
+bool FakeHost::keyboardPoll() {
+  ++polls;
+  for (const auto& [poll, code] : pollKeys) {
+    if (poll == polls) platform::keyboardBios::typeKey(code);
+  }
+  if (onPoll) onPoll();
+  return true;
+}
+
+bool FakeHost::waitForKey() {
+  if (onWait) onWait();
+  if (waitKeys.empty()) return false;
+  platform::keyboardBios::typeKey(waitKeys.front());
+  waitKeys.pop_front();
+  return true;
+}
+
+int FakeHost::readStandardInput() {
+  if (onRead) onRead();
+  if (input.empty()) return -1;
+  const int b = input.front();
+  input.pop_front();
+  return b;
+}
+
+void FakeHost::writeStandardOutput(const std::uint8_t* bytes, std::size_t count) {
+  if (keepOutput) output.append(reinterpret_cast<const char*>(bytes), count);
+}
+
+void FakeHost::consoleOutput(std::uint8_t byte) {
+  if (keepOutput) console.push_back(static_cast<char>(byte));
+}
+
+void FakeHost::endingBegins() {
+  ++endings;
+  if (onEnding) onEnding();
+}
+
+void powerOn(FakeHost& host, platform::MachineConfig config) {
+  program::resetMachine(config, &host, &host);
+}
+
+void powerOnReportingToStream(FakeHost& host, platform::MachineConfig config) {
+  config.handle1 = platform::HandleKind::Stream;
+  powerOn(host, config);
+  display::state.stdoutIsConsole = false;
+}
+
+int exitStatusOf(const std::function<void()>& body) {
+  program::state.ending = false;
+  try {
+    body();
+  } catch (const program::ProgramTermination& end) {
+    return end.exitStatus;
+  }
+  return -1;
+}
+
+}  // namespace testing_support
