@@ -16,11 +16,9 @@ struct ScreenModeDescriptor {
   int highestAttribute;
   int highestPage;
   std::uint8_t scrollFillColor;
-  std::uint8_t defaultForeground, defaultBackground;
-  int planes, bitsPerPixelPerPlane, bytesPerPlaneRow;
+  std::uint8_t defaultForeground;
   int aspectFactors[2];  // in 256ths
   bool graphics;
-  bool defaultColorSwitch;
 };
 
 // The clip window: inclusive signed 16-bit bounds and an origin added to absolute points.

@@ -29,14 +29,8 @@ inline const Viewport& viewport() {
 inline GraphicsCursor graphicsCursor() {
   return state.graphicsCursor;
 }
-inline ColorIndex foregroundColor() {
-  return state.foregroundColor;
-}
 inline const ScreenModeDescriptor& currentMode() {
   return *state.mode;
-}
-inline bool inGraphicsMode() {
-  return state.mode->graphics;
 }
 
 // Mark the display as used since start-up: the ending then restores it.

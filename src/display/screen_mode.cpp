@@ -10,15 +10,17 @@ namespace {
 using platform::videoBios::setCursorPosition;
 
 // The system's mode table: screen 0 is the text screen present at start; 11, 12 and 13 are
-// the graphics modes; 1 to 10 are not available.
-constexpr ScreenModeDescriptor kTextScreen = {0, 0x03, 80, 25, 640, 400,        15,    0,   0x07,
-                                              7, 0,    1,  8,  160, {256, 256}, false, true};
-constexpr ScreenModeDescriptor kScreen11 = {11, 0x11, 80, 30, 640, 480,        1,    0,    0,
-                                            1,  0,    1,  1,  80,  {256, 256}, true, false};
-constexpr ScreenModeDescriptor kScreen12 = {12, 0x12, 80, 30, 640, 480,        15,   0,    0,
-                                            15, 0,    4,  1,  80,  {256, 256}, true, false};
-constexpr ScreenModeDescriptor kScreen13 = {13, 0x13, 40, 25, 320, 200,        255,  0,    0,
-                                            15, 0,    1,  8,  320, {213, 307}, true, false};
+// the graphics modes; 1 to 10 are not available. Each: screen number, BIOS mode, text columns
+// and rows, pixel width and height, highest attribute, highest page, scroll fill colour,
+// default foreground, aspect factors, graphics.
+constexpr ScreenModeDescriptor kTextScreen = {0,  0x03, 80,   25, 640,        400,
+                                              15, 0,    0x07, 7,  {256, 256}, false};
+constexpr ScreenModeDescriptor kScreen11 = {11, 0x11, 80, 30, 640,        480,
+                                            1,  0,    0,  1,  {256, 256}, true};
+constexpr ScreenModeDescriptor kScreen12 = {12, 0x12, 80, 30, 640,        480,
+                                            15, 0,    0,  15, {256, 256}, true};
+constexpr ScreenModeDescriptor kScreen13 = {13,  0x13, 40, 25, 320,        200,
+                                            255, 0,    0,  15, {213, 307}, true};
 
 [[noreturn]] void illegalFunctionCall() {
   errors::raiseRunTimeError(errors::kIllegalFunctionCall);

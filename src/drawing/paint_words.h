@@ -1,6 +1,5 @@
 #pragma once
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -92,12 +91,9 @@ class PaintWords {
   }
 
  private:
-  // Eight plane bytes as loaded from memory and as a word of pixels, whose first byte is the
-  // most significant: the same swap goes either way.
-  static std::uint64_t swapOrder(std::uint64_t word) {
-    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-    return word;
-  }
+  // Eight plane bytes as loaded from memory (little-endian, as planeWords requires) and as a
+  // word of pixels, whose first byte is the most significant: the same swap goes either way.
+  static std::uint64_t swapOrder(std::uint64_t word) { return __builtin_bswap64(word); }
 
   // Where word j of row y starts in a plane. Only the first word of row 0 starts before the
   // plane; the last word of row 479 ends in the bytes kept after the picture.

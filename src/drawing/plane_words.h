@@ -6,17 +6,21 @@
 // Plane bytes taken 64 pixels at a time. The leftmost pixel of a plane byte is its bit 7, so
 // eight bytes read big-endian give a word whose bit 63 is the leftmost of its 64 pixels; a
 // pixel's "bit position" below counts from there (0 = bit 63).
+//
+// The drawing code is written for a little-endian processor, as every PC is: the byte-wise
+// shifts below rely on it, and a load big-endian is a load and a byte swap.
 namespace drawing::planeWords {
+
+static_assert(std::endian::native == std::endian::little);
 
 inline std::uint64_t load(const std::uint8_t* bytes) {
   std::uint64_t word;
   std::memcpy(&word, bytes, sizeof word);
-  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-  return word;
+  return __builtin_bswap64(word);
 }
 
 inline void store(std::uint8_t* bytes, std::uint64_t word) {
-  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  word = __builtin_bswap64(word);
   std::memcpy(bytes, &word, sizeof word);
 }
 
@@ -48,7 +52,6 @@ inline std::uint64_t spread(unsigned bit) {
 // Plane bytes taken eight at a time in memory order instead: byte i of the bytes is bits 8i to
 // 8i + 7 of the word. No byte swap is needed, but pixels move between bytes only through the
 // byte-wise shifts below, which rely on that order.
-static_assert(std::endian::native == std::endian::little);
 
 inline std::uint64_t loadBytes(const std::uint8_t* bytes) {
   std::uint64_t word;

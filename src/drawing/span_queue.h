@@ -1,5 +1,4 @@
 #pragma once
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -83,14 +82,14 @@ class SpanQueue {
  private:
   [[noreturn]] static void raiseFull();
 
+  // The drawing code runs on a little-endian processor only (plane_words.h), where a word's
+  // bytes in memory are already in that order.
   static void storeLittleEndian(std::uint8_t* at, std::uint64_t word) {
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
     std::memcpy(at, &word, sizeof word);
   }
   static std::uint64_t loadLittleEndian(const std::uint8_t* at) {
     std::uint64_t word;
     std::memcpy(&word, at, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
     return word;
   }
 

@@ -4,9 +4,10 @@
 
 namespace host {
 
-// Whether a real descriptor counts as the console or as a redirected stream. A regular file or
-// a pipe is a stream; a terminal, /dev/null, a socket or a closed descriptor is the console, so
-// a program started from a desktop launcher still reads keys from its window.
+// Whether a real descriptor counts as the console or as a redirected stream. A regular file, a
+// pipe or a directory is a stream (reading a directory fails, and the run reports that it
+// cannot read its input); a terminal, /dev/null, a socket or a closed descriptor is the
+// console, so a program started from a desktop launcher still reads keys from its window.
 platform::HandleKind detectHandleKind(int fd);
 
 platform::HandleKind handleKindFor(HandleChoice choice, int fd);

@@ -17,8 +17,6 @@ int main(int argc, char** argv) {
   if (!parsed.options) return parsed.exitStatus;
   const host::Options& options = *parsed.options;
 
-  // Where the coprocessor's 80-bit arithmetic is missing or not exact, start-up takes the
-  // software arithmetic instead: the picture is the same.
   // A reader that goes away must not kill the program: writes fail and it goes on.
   std::signal(SIGPIPE, SIG_IGN);
 
