@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "display/point_handover.h"
+#include "drawing/block_merge.h"
 #include "drawing/block_words_avx2.h"
 #include "drawing/clip_box.h"
 #include "drawing/plane_words.h"
@@ -154,16 +155,6 @@ void drawRow(const RowShape& shape, std::uint8_t* row, std::ptrdiff_t rowRoom,
   }
 }
 
-// The same merge for bits that are already 0 outside the mask.
-template <PutAction kAction>
-words::PlanePair mergedWithin(words::PlanePair old, words::PlanePair bits, std::uint64_t mask) {
-  if constexpr (kAction == PutAction::Or) return old | bits;
-  if constexpr (kAction == PutAction::And) return old & (bits | ~mask);
-  if constexpr (kAction == PutAction::CopyInverted) return (old | mask) ^ bits;
-  if constexpr (kAction == PutAction::Copy) return (old & ~mask) | bits;
-  if constexpr (kAction == PutAction::Xor) return old ^ bits;
-}
-
 // A block whose plane rows each fit one screen word, taken where `place` says. One load of the
 // image per plane row gives both the bits that stay in their byte and those carried into the
 // next; two planes go at a time. Only the image's last plane rows may lie too near the end of
@@ -188,10 +179,12 @@ void drawWordRows(words::WordPlace place, const std::uint8_t* in, const std::uin
     std::uint8_t* const out1 = planes[1].data() + offset;
     std::uint8_t* const out2 = planes[2].data() + offset;
     std::uint8_t* const out3 = planes[3].data() + offset;
-    const words::PlanePair low = toScreen(imageWords(in));
-    const words::PlanePair high = toScreen(imageWords(in + 2 * rowBytes));
-    words::storePair(out0, out1, mergedWithin<kAction>(words::loadPair(out0, out1), low, mask));
-    words::storePair(out2, out3, mergedWithin<kAction>(words::loadPair(out2, out3), high, mask));
+    words::PlanePair low = words::loadPair(out0, out1);
+    words::PlanePair high = words::loadPair(out2, out3);
+    mergeWithin<kAction>(low, toScreen(imageWords(in)), mask);
+    mergeWithin<kAction>(high, toScreen(imageWords(in + 2 * rowBytes)), mask);
+    words::storePair(out0, out1, low);
+    words::storePair(out2, out3, high);
   }
 }
 

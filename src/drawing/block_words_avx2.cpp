@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "drawing/block_merge.h"
 #include "platform/pc.h"
 
 #if defined(__x86_64__)
@@ -77,17 +78,6 @@ constexpr std::array<LaneOrder, 9> kToImage = [] {
   for (int k = 0; k < 4; ++k) words::storeBytes(planes[k].data() + offset, lanes[k]);
 }
 
-// The merge of screen words with block bits that are already 0 outside the mask.
-template <PutAction kAction>
-[[gnu::target("avx2"), gnu::always_inline]] inline Lanes mergedWithin(Lanes old, Lanes bits,
-                                                                      std::uint64_t mask) {
-  if constexpr (kAction == PutAction::Or) return old | bits;
-  if constexpr (kAction == PutAction::And) return old & (bits | ~mask);
-  if constexpr (kAction == PutAction::CopyInverted) return (old | mask) ^ bits;
-  if constexpr (kAction == PutAction::Copy) return (old & ~mask) | bits;
-  if constexpr (kAction == PutAction::Xor) return old ^ bits;
-}
-
 // A row of the image is read as two 16-byte halves, planes 0 and 1 from its start and planes
 // 2 and 3 from its middle; near the end of the array only the row's own bytes are read.
 template <PutAction kAction>
@@ -116,8 +106,9 @@ template <PutAction kAction>
     const Lanes image =
         reinterpret_cast<Lanes>(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1));
     const Lanes bigEndian = (shuffled(image, fromImage) >> place.shift) & pixels;
-    storeScreen(offset,
-                mergedWithin<kAction>(loadScreen(offset), shuffled(bigEndian, byteSwap), mask));
+    Lanes screen = loadScreen(offset);
+    mergeWithin<kAction>(screen, shuffled(bigEndian, byteSwap), mask);
+    storeScreen(offset, screen);
   }
 }
 

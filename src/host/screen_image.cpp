@@ -3,29 +3,39 @@
 #include "platform/font.h"
 
 namespace host {
+namespace {
+
+// A 6-bit DAC value as an 8-bit one.
+std::uint8_t eightBit(std::uint8_t sixBit) {
+  return static_cast<std::uint8_t>((sixBit * 255 + 31) / 63);
+}
+
+}  // namespace
+
+std::array<Rgb8, 16> shownPalette(const platform::Vga& vga) {
+  std::array<Rgb8, 16> palette{};
+  for (int i = 0; i < 16; ++i) {
+    const platform::Rgb6 c = vga.palette[vga.attributeMap[i] & 0x0F];
+    palette[i] = Rgb8{eightBit(c.red), eightBit(c.green), eightBit(c.blue)};
+  }
+  return palette;
+}
 
 IndexedImage captureScreen(const platform::Vga& vga) {
   using platform::Vga;
   IndexedImage image;
-  for (int i = 0; i < 16; ++i) {
-    const platform::Rgb6 c = vga.palette[vga.attributeMap[i] & 0x0F];
-    image.palette[i] = Rgb8{eightBit(c.red), eightBit(c.green), eightBit(c.blue)};
-  }
+  image.palette = shownPalette(vga);
   if (vga.biosMode == 0x12) {
     image.width = 640;
     image.height = Vga::kGraphicsRows;
     image.pixels.resize(image.width * image.height);
     for (int y = 0; y < image.height; ++y) {
       for (int byte = 0; byte < Vga::kBytesPerPlaneRow; ++byte) {
-        const int offset = y * Vga::kBytesPerPlaneRow + byte;
-        const std::uint8_t p0 = vga.planes[0][offset], p1 = vga.planes[1][offset];
-        const std::uint8_t p2 = vga.planes[2][offset], p3 = vga.planes[3][offset];
+        const std::uint64_t eight =
+            platform::attributesAt(vga.planes, y * Vga::kBytesPerPlaneRow + byte);
         std::uint8_t* out = &image.pixels[y * image.width + byte * 8];
-        for (int bit = 0; bit < 8; ++bit) {
-          const int shift = 7 - bit;
-          out[bit] =
-              static_cast<std::uint8_t>(((p0 >> shift) & 1) | (((p1 >> shift) & 1) << 1) |
-                                        (((p2 >> shift) & 1) << 2) | (((p3 >> shift) & 1) << 3));
+        for (int pixel = 0; pixel < 8; ++pixel) {
+          out[pixel] = static_cast<std::uint8_t>(eight >> (8 * pixel));
         }
       }
     }

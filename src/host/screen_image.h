@@ -19,10 +19,9 @@ struct IndexedImage {
   std::array<Rgb8, 16> palette{};
 };
 
-// A 6-bit DAC value as an 8-bit one.
-inline std::uint8_t eightBit(std::uint8_t sixBit) {
-  return static_cast<std::uint8_t>((sixBit * 255 + 31) / 63);
-}
+// The colour each attribute shows now: through the attribute map to the DAC entry, each 6-bit
+// value widened to 8 bits. The screenshots' palette and the window's colours.
+std::array<Rgb8, 16> shownPalette(const platform::Vga& vga);
 
 // What the display shows now.
 IndexedImage captureScreen(const platform::Vga& vga);

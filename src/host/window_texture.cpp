@@ -16,30 +16,6 @@ using platform::Vga;
 
 constexpr int kPictureWidth = Vga::kBytesPerPlaneRow * 8;
 
-// For a plane byte, its eight bits spread to the low bit of eight bytes, the leftmost pixel
-// (bit 7) in the lowest byte: OR-ing the four planes' spreads shifted by the plane number gives
-// eight attributes at once.
-constexpr std::array<std::uint64_t, 256> makeSpreadTable() {
-  std::array<std::uint64_t, 256> table{};
-  for (int byte = 0; byte < 256; ++byte) {
-    std::uint64_t spread = 0;
-    for (int pixel = 0; pixel < 8; ++pixel) {
-      if ((byte >> (7 - pixel)) & 1) spread |= std::uint64_t{1} << (8 * pixel);
-    }
-    table[byte] = spread;
-  }
-  return table;
-}
-
-constexpr std::array<std::uint64_t, 256> kSpread = makeSpreadTable();
-
-// The attributes of eight pixels at one byte offset of the planes, the leftmost in the lowest
-// byte.
-std::uint64_t attributesAt(const Vga& vga, int offset) {
-  return kSpread[vga.planes[0][offset]] | kSpread[vga.planes[1][offset]] << 1 |
-         kSpread[vga.planes[2][offset]] << 2 | kSpread[vga.planes[3][offset]] << 3;
-}
-
 Texel texelOf(const Rgb8& c) {
   return static_cast<Texel>(c.red) << 16 | static_cast<Texel>(c.green) << 8 | c.blue;
 }
@@ -55,7 +31,7 @@ void convertRowsAnyScale(const Vga& vga, const TexelPalette& palette, Texel* tex
     Texel* out = row;
     const int rowStart = y * Vga::kBytesPerPlaneRow + firstColumn;
     for (int column = 0; column < columns; ++column) {
-      const std::uint64_t attributes = attributesAt(vga, rowStart + column);
+      const std::uint64_t attributes = platform::attributesAt(vga.planes, rowStart + column);
       for (int pixel = 0; pixel < 8; ++pixel) {
         const Texel texel = palette[(attributes >> (8 * pixel)) & 0x0F];
         for (int copy = 0; copy < scale; ++copy) *out++ = texel;
@@ -101,7 +77,7 @@ void convertRows(const Vga& vga, const TexelPalette& palette, Texel* texels, int
     const int rowStart = y * Vga::kBytesPerPlaneRow + firstColumn;
     for (int column = 0; column < columns; ++column) {
       alignas(16) Texel block[kBlock];
-      const std::uint64_t attributes = attributesAt(vga, rowStart + column);
+      const std::uint64_t attributes = platform::attributesAt(vga.planes, rowStart + column);
       for (int pixel = 0; pixel < 8; ++pixel) {
         const Texel texel = palette[(attributes >> (8 * pixel)) & 0x0F];
         for (int copy = 0; copy < kScale; ++copy) block[pixel * kScale + copy] = texel;
@@ -153,11 +129,9 @@ void stretchRows(const TexelPalette& palette, Texel* texels, int pitch, int sour
 }  // namespace
 
 TexelPalette texelPalette(const Vga& vga) {
+  const std::array<Rgb8, 16> colours = shownPalette(vga);
   TexelPalette palette{};
-  for (int i = 0; i < 16; ++i) {
-    const platform::Rgb6 c = vga.palette[vga.attributeMap[i] & 0x0F];
-    palette[i] = texelOf(Rgb8{eightBit(c.red), eightBit(c.green), eightBit(c.blue)});
-  }
+  for (int i = 0; i < 16; ++i) palette[i] = texelOf(colours[i]);
   return palette;
 }
 
@@ -198,8 +172,8 @@ void stretchPlanarPart(const Vga& vga, const TexelPalette& palette, Texel* texel
   stretchRows(palette, texels, pitch, kPictureWidth, Vga::kGraphicsRows, width, height, out,
               [&vga](int sourceRow, std::uint8_t* attributes) {
                 for (int column = 0; column < Vga::kBytesPerPlaneRow; ++column) {
-                  const std::uint64_t eight =
-                      attributesAt(vga, sourceRow * Vga::kBytesPerPlaneRow + column);
+                  const std::uint64_t eight = platform::attributesAt(
+                      vga.planes, sourceRow * Vga::kBytesPerPlaneRow + column);
                   for (int pixel = 0; pixel < 8; ++pixel) {
                     attributes[8 * column + pixel] =
                         static_cast<std::uint8_t>(eight >> (8 * pixel));

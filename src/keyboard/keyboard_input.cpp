@@ -14,6 +14,8 @@ namespace {
 
 using errors::endAtEndOfInput;
 using errors::serviceInterrupts;
+using platform::characterOf;
+using platform::scanOf;
 using platform::keyboardBios::keyWaiting;
 using platform::keyboardBios::readKey;
 
@@ -53,13 +55,6 @@ std::uint8_t standardInputByte() {
     endAtEndOfInput();
   }
   return *byte;
-}
-
-std::uint8_t scanOf(std::uint16_t code) {
-  return static_cast<std::uint8_t>(code >> 8);
-}
-std::uint8_t characterOf(std::uint16_t code) {
-  return static_cast<std::uint8_t>(code & 0xFF);
 }
 
 // What one key taken from the BIOS gives: the bytes pollKey reports (none for a dropped key)

@@ -20,13 +20,6 @@ constexpr std::array<std::uint8_t, 16> kEnhancedOnlyAltScans = {
     0x01, 0x0E, 0x1A, 0x1B, 0x1C, 0x27, 0x28, 0x29, 0x2B, 0x33, 0x34, 0x35, 0x37, 0x4A, 0x4C, 0x4E,
 };
 
-std::uint8_t scanOf(std::uint16_t code) {
-  return static_cast<std::uint8_t>(code >> 8);
-}
-std::uint8_t characterOf(std::uint16_t code) {
-  return static_cast<std::uint8_t>(code & 0xFF);
-}
-
 std::uint16_t front() {
   return pc.keys.codes[pc.keys.head];
 }

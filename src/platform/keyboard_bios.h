@@ -18,6 +18,14 @@ struct KeyBuffer {
   int count = 0;
 };
 
+// The two bytes of a key code.
+inline std::uint8_t scanOf(std::uint16_t keyCode) {
+  return static_cast<std::uint8_t>(keyCode >> 8);
+}
+inline std::uint8_t characterOf(std::uint16_t keyCode) {
+  return static_cast<std::uint8_t>(keyCode & 0xFF);
+}
+
 namespace keyboardBios {
 
 // The keyboard interrupt: a key typed on the keyboard. Returns false when the buffer is full

@@ -49,15 +49,29 @@ struct Vga {
 
 using VgaPlanes = decltype(Vga::planes);
 
-// One pixel of the mode-12h planes: its colour attribute, one bit from each plane.
-inline std::uint8_t pixelOf(const VgaPlanes& planes, int x, int y) {
-  const int offset = y * Vga::kBytesPerPlaneRow + (x >> 3);
-  const int shift = 7 - (x & 7);
-  std::uint8_t c = 0;
-  for (int plane = 3; plane >= 0; --plane) {
-    c = static_cast<std::uint8_t>((c << 1) | ((planes[plane][offset] >> shift) & 1));
+// For a plane byte, its eight bits spread to the low bit of eight bytes, the leftmost pixel
+// (bit 7) in the lowest byte.
+inline constexpr std::array<std::uint64_t, 256> kPlaneByteSpread = [] {
+  std::array<std::uint64_t, 256> table{};
+  for (int byte = 0; byte < 256; ++byte) {
+    for (int pixel = 0; pixel < 8; ++pixel) {
+      if ((byte >> (7 - pixel)) & 1) table[byte] |= std::uint64_t{1} << (8 * pixel);
+    }
   }
-  return c;
+  return table;
+}();
+
+// The colour attributes of the eight pixels at one byte offset of the mode-12h planes, one
+// bit from each plane: a byte each, the leftmost pixel in the lowest byte.
+inline std::uint64_t attributesAt(const VgaPlanes& planes, int offset) {
+  return kPlaneByteSpread[planes[0][offset]] | kPlaneByteSpread[planes[1][offset]] << 1 |
+         kPlaneByteSpread[planes[2][offset]] << 2 | kPlaneByteSpread[planes[3][offset]] << 3;
+}
+
+// One pixel of the mode-12h planes: its colour attribute.
+inline std::uint8_t pixelOf(const VgaPlanes& planes, int x, int y) {
+  const std::uint64_t eight = attributesAt(planes, y * Vga::kBytesPerPlaneRow + (x >> 3));
+  return static_cast<std::uint8_t>(eight >> (8 * (x & 7)));
 }
 
 inline void setPixelOf(VgaPlanes& planes, int x, int y, int color) {
