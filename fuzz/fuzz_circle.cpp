@@ -136,6 +136,35 @@ std::int64_t position(float magnitude, int r, std::int64_t octant) {
                             : static_cast<long double>(base) - offset);
 }
 
+// The first octant of the midpoint circle, from the top (0, r) to its first point at or past
+// the diagonal. x steps by one each time; y steps down with it when the midpoint between the
+// two pixels it could go to, (x + 1, y - 1/2), is not inside the circle by more than a
+// quarter: (x + 1)^2 + (y - 1/2)^2 - r^2 >= 1/4, that is (x + 1)^2 + y^2 - y - r^2 >= 0.
+std::vector<std::pair<int, int>> octantPoints(int r) {
+  std::vector<std::pair<int, int>> points;
+  for (int x = 0, y = r;; ++x) {
+    points.push_back({x, y});
+    if (x >= y) return points;
+    const std::int64_t decision =
+        std::int64_t{x + 1} * (x + 1) + std::int64_t{y} * y - y - std::int64_t{r} * r;
+    if (decision >= 0) --y;
+  }
+}
+
+struct Offset {
+  int dx, dy;
+};
+
+// The image of the first octant's point (x, y) in octant k (0 to 7, counter-clockwise from
+// angle 0, on the screen, where y grows downwards), before any aspect. Octant 0 holds it as
+// (y, -x), octant 1 as its mirror across the diagonal, (x, -y); the other octants are those
+// two turned by quarter turns, (dx, dy) going to (dy, -dx).
+Offset imageInOctant(int x, int y, int k) {
+  Offset o = k % 2 == 0 ? Offset{y, -x} : Offset{x, -y};
+  for (int turn = 0; turn < k / 2; ++turn) o = Offset{o.dy, -o.dx};
+  return o;
+}
+
 Outline model(const Call& call, int aspectFromRecording, bool verticalFromRecording,
               const fuzzing::ModelPoint& centre) {
   Outline o;
@@ -169,9 +198,9 @@ Outline model(const Call& call, int aspectFromRecording, bool verticalFromRecord
     o.error = errors::kIllegalFunctionCall;
     return o;
   }
-  const std::int64_t octant = nearest(static_cast<long double>(r) * 0.70710677f);
-  const std::int64_t start = startGiven ? position(std::fabs(call.startAngle), r, octant) : 0;
-  const std::int64_t end = endGiven ? position(std::fabs(call.endAngle), r, octant)
+  const std::int64_t octantLength = nearest(static_cast<long double>(r) * 0.70710677f);
+  const std::int64_t start = startGiven ? position(std::fabs(call.startAngle), r, octantLength) : 0;
+  const std::int64_t end = endGiven ? position(std::fabs(call.endAngle), r, octantLength)
                                     : std::numeric_limits<std::int64_t>::max();
   const bool arc = startGiven || endGiven;
   const bool startLine = startGiven && call.startAngle < 0;
@@ -179,32 +208,21 @@ Outline model(const Call& call, int aspectFromRecording, bool verticalFromRecord
   const bool lineAtStart = startLine || (endLine && end == start);
   const bool lineAtEnd = endLine && end != start;
   bool startDrawn = false, endDrawn = false;
-  const auto s = [a](int v) { return (v * a + 128) / 256; };
-  o.points.reserve(8 * (r * 3 / 4 + 2));
-
-  // The midpoint circle over one octant.
-  int x = 0, y = r, d = 1 - r;
-  for (;;) {
-    const int images[8][2] = {{vertical ? y : s(y), vertical ? -s(x) : -x},
-                              {vertical ? -x : -s(x), vertical ? -s(y) : -y},
-                              {vertical ? -y : -s(y), vertical ? s(x) : x},
-                              {vertical ? x : s(x), vertical ? s(y) : y},
-                              {vertical ? x : s(x), vertical ? -s(y) : -y},
-                              {vertical ? -y : -s(y), vertical ? -s(x) : -x},
-                              {vertical ? -x : -s(x), vertical ? s(y) : y},
-                              {vertical ? y : s(y), vertical ? s(x) : x}};
-    const std::int64_t positions[8] = {x,
-                                       2 * octant + x,
-                                       4 * octant + x,
-                                       6 * octant + x,
-                                       2 * octant - x,
-                                       4 * octant - x,
-                                       6 * octant - x,
-                                       8 * octant - x};
-    for (int i = 0; i < 8; ++i) {
-      const int px = o.cx + images[i][0], py = o.cy + images[i][1];
+  // The scaled offset s(v) = (v * a + 128) div 256 of a magnitude, with the offset's sign.
+  const auto scaled = [a](int v) { return v < 0 ? -((-v * a + 128) / 256) : (v * a + 128) / 256; };
+  const std::vector<std::pair<int, int>> octant = octantPoints(r);
+  o.points.reserve(8 * octant.size());
+  for (const auto& [x, y] : octant) {
+    // The even octants first, then the odd ones: the order in which the images are emitted.
+    for (const int k : {0, 2, 4, 6, 1, 3, 5, 7}) {
+      const Offset unscaled = imageInOctant(x, y, k);
+      const int dx = vertical ? unscaled.dx : scaled(unscaled.dx);
+      const int dy = vertical ? scaled(unscaled.dy) : unscaled.dy;
+      const int px = o.cx + dx, py = o.cy + dy;
       if (arc) {
-        const std::int64_t p = positions[i];
+        // Along the perimeter, an even octant runs away from its start at angle k * 45 degrees,
+        // an odd one towards its end.
+        const std::int64_t p = k % 2 == 0 ? k * octantLength + x : (k + 1) * octantLength - x;
         const bool covered = end >= start ? start <= p && p <= end : p <= end || p >= start;
         if (!covered) continue;
         bool* drawn = nullptr;
@@ -221,13 +239,6 @@ Outline model(const Call& call, int aspectFromRecording, bool verticalFromRecord
       }
       o.points.push_back({px, py});
     }
-    if (x >= y) break;
-    if (d >= 0) {
-      d += 2 - 2 * y;
-      --y;
-    }
-    d += 2 * x + 3;
-    ++x;
   }
   return o;
 }
