@@ -12,10 +12,10 @@
 
 #include "display/point_handover.h"
 #include "display/raster_surface.h"
-#include "drawing/bit_parallel_fill.h"
 #include "drawing/circle.h"
-#include "drawing/clip_box.h"
-#include "drawing/paint_words.h"
+#include "drawing/detail/bit_parallel_fill.h"
+#include "drawing/detail/clip_box.h"
+#include "drawing/detail/paint_words.h"
 #include "drawing_machine.h"
 #include "numeric/string_value.h"
 

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "display/point_handover.h"
-#include "drawing/block_merge.h"
-#include "drawing/block_words_avx2.h"
-#include "drawing/clip_box.h"
-#include "drawing/plane_words.h"
+#include "drawing/detail/block_merge.h"
+#include "drawing/detail/block_words_avx2.h"
+#include "drawing/detail/clip_box.h"
+#include "drawing/detail/plane_words.h"
 #include "errors/run_time_errors.h"
 #include "platform/pc.h"
 

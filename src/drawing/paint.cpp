@@ -7,10 +7,10 @@
 
 #include "display/point_handover.h"
 #include "display/raster_surface.h"
-#include "drawing/bit_parallel_fill.h"
-#include "drawing/clip_box.h"
-#include "drawing/paint_words.h"
-#include "drawing/span_queue.h"
+#include "drawing/detail/bit_parallel_fill.h"
+#include "drawing/detail/clip_box.h"
+#include "drawing/detail/paint_words.h"
+#include "drawing/detail/span_queue.h"
 #include "errors/run_time_errors.h"
 #include "numeric/string_value.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "numeric/detail/software_arithmetic.h"
 #include "numeric/extended_real.h"
-#include "numeric/software_arithmetic.h"
 
 namespace numeric {
 
@@ -16,7 +16,7 @@ namespace numeric {
 // Underflow and inexact results are silent.
 //
 // The arithmetic itself, with the conditions each operation raises, is in
-// software_arithmetic.h.
+// detail/software_arithmetic.h.
 
 // The sticky flags: the error conditions noted since they were last cleared.
 struct SoftwareArithmeticState {

@@ -1,4 +1,4 @@
-#include "numeric/software_arithmetic.h"
+#include "numeric/detail/software_arithmetic.h"
 
 #include <cmath>
 

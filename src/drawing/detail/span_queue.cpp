@@ -1,4 +1,4 @@
-#include "drawing/span_queue.h"
+#include "drawing/detail/span_queue.h"
 
 #include "errors/run_time_errors.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstddef>
 
-#include "drawing/paint_words.h"
+#include "drawing/detail/paint_words.h"
 
 namespace drawing {
 

@@ -1,4 +1,4 @@
-#include "drawing/radius_line.h"
+#include "drawing/detail/radius_line.h"
 
 #include <cstdlib>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "drawing/bit_parallel_fill.h"
+#include "drawing/detail/bit_parallel_fill.h"
 
 #include <algorithm>
 #include <bit>

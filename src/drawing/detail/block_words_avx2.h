@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "drawing/block_transfer.h"
-#include "drawing/plane_words.h"
+#include "drawing/detail/plane_words.h"
 
 // The block rows that each fit one screen word, all four planes of a row in one 32-byte
 // vector. Only for processors with AVX2: the caller checks before it calls.

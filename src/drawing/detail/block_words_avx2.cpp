@@ -1,4 +1,4 @@
-#include "drawing/block_words_avx2.h"
+#include "drawing/detail/block_words_avx2.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "drawing/block_merge.h"
+#include "drawing/detail/block_merge.h"
 #include "platform/pc.h"
 
 #if defined(__x86_64__)

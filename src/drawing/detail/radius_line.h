@@ -1,5 +1,5 @@
 #pragma once
-#include "drawing/clip_box.h"
+#include "drawing/detail/clip_box.h"
 
 namespace drawing {
 
