@@ -129,7 +129,7 @@ void Cosine(benchmark::State& state) {
 // colour and radius, the block's corners.
 template <class R>
 void FrameArithmetic(benchmark::State& state) {
-  numeric::state = numeric::NumericState{};
+  testing_support::powerOn(bench_machine::host);  // the random numbers from their start
   std::array<Single, 4> phase{};
   const R c0_1 = R::fromSingle(0.1f), c200 = R::fromSingle(200.0f), c15 = R::fromSingle(15.0f);
   const R c10 = R::fromSingle(10.0f), c1 = R::fromSingle(1.0f), c50 = R::fromSingle(50.0f);
