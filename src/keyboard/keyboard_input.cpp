@@ -139,8 +139,8 @@ numeric::StringValue pollKey() {
 }
 
 numeric::StringValue readKeys(std::int16_t count, std::uint16_t channel) {
-  const bool keyboard = channel == 0 || (channel & 0xFF) == 0xFF;
-  if (!keyboard) errors::raiseRunTimeError(errors::kIllegalFunctionCall);
+  const bool fromKeyboard = channel == 0 || (channel & 0xFF) == 0xFF;
+  if (!fromKeyboard) errors::raiseRunTimeError(errors::kIllegalFunctionCall);
   if (count < 0) errors::raiseRunTimeError(errors::kIllegalFunctionCall);
   const numeric::StringValue result = numeric::makeTemporary(static_cast<std::uint16_t>(count));
   for (int i = 0; i < count; ++i) {
