@@ -185,4 +185,26 @@ TEST(Layers, EveryIncludeInSrcFollowsTheReadmesDrawing) {
   EXPECT_TRUE(problems.empty()) << all;
 }
 
+TEST(Layers, TheLibrariesLinkInTheDrawingsOrder) {
+  // CMakeLists.txt names the layers' libraries from the bottom up, below the host's.
+  const fs::path root = SMEAR_SOURCE_DIR;
+  const std::string cmake = readFile(root / "CMakeLists.txt");
+  const std::string opening = "set(SMEAR_LAYERS ";
+  const auto at = cmake.find(opening);
+  ASSERT_NE(at, std::string::npos) << "CMakeLists.txt names no SMEAR_LAYERS";
+  std::istringstream names(
+      cmake.substr(at + opening.size(), cmake.find(')', at) - at - opening.size()));
+  std::vector<std::string> linked;
+  for (std::string name; names >> name;) linked.insert(linked.begin(), name);
+
+  std::vector<std::string> drawn;
+  for (const auto& layer : layersOf(readFile(root / "README.md"))) {
+    drawn.insert(drawn.end(), layer.begin(), layer.end());
+  }
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(drawn.front(), "host");
+  drawn.erase(drawn.begin());
+  EXPECT_EQ(linked, drawn);
+}
+
 }  // namespace
