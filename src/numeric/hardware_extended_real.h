@@ -1,10 +1,10 @@
 #pragma once
-#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
+#include "numeric/bit_cast.h"
 #include "numeric/extended_real.h"
 
 namespace numeric {
@@ -58,22 +58,26 @@ struct HardwareExtendedReal {
 
   static HardwareExtendedReal fromSingle(Single s) { return {static_cast<long double>(s)}; }
   static HardwareExtendedReal fromInteger(std::int64_t n) { return {static_cast<long double>(n)}; }
-  static constexpr HardwareExtendedReal fromBits(ExtendedBits bits) {
 #if SMEAR_HAVE_X87_EXTENDED
+  static constexpr HardwareExtendedReal fromBits(ExtendedBits bits) {
     struct Layout {
       std::uint64_t significand;
       std::uint16_t signExponent;
       std::uint16_t padding[3];
     };
     static_assert(sizeof(Layout) == sizeof(long double));
-    return {std::bit_cast<long double>(Layout{bits.significand, bits.signExponent, {0, 0, 0}})};
+    return {bitCast<long double>(Layout{bits.significand, bits.signExponent, {0, 0, 0}})};
+  }
 #else
+  // Without the coprocessor's format this type is never chosen at start-up; the bits land in
+  // whatever long double is here, which is no constant a compiler could fold.
+  static HardwareExtendedReal fromBits(ExtendedBits bits) {
     long double v = 0;
     std::memcpy(&v, &bits.significand, 8);
     std::memcpy(reinterpret_cast<char*>(&v) + 8, &bits.signExponent, 2);
     return {v};
-#endif
   }
+#endif
   ExtendedBits bits() const {
     ExtendedBits b;
     std::memcpy(&b.significand, &value, 8);

@@ -1,7 +1,8 @@
 #pragma once
-#include <bit>
 #include <cstdint>
 #include <limits>
+
+#include "numeric/bit_cast.h"
 
 namespace numeric {
 
@@ -10,10 +11,10 @@ using Single = float;
 static_assert(std::numeric_limits<Single>::is_iec559 && sizeof(Single) == 4);
 
 inline std::uint32_t bitsOf(Single value) {
-  return std::bit_cast<std::uint32_t>(value);
+  return bitCast<std::uint32_t>(value);
 }
 inline Single singleFromBits(std::uint32_t bits) {
-  return std::bit_cast<Single>(bits);
+  return bitCast<Single>(bits);
 }
 
 }  // namespace numeric

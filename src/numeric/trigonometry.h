@@ -1,8 +1,8 @@
 #pragma once
-#include <bit>
 #include <cstdint>
 
 #include "errors/run_time_errors.h"
+#include "numeric/bit_cast.h"
 #include "numeric/extended_real.h"
 
 namespace numeric {
@@ -21,7 +21,7 @@ namespace trigonometry {
 
 // A normal double as an extended real: the same value.
 constexpr ExtendedBits bitsOfDouble(double d) {
-  const auto bits = std::bit_cast<std::uint64_t>(d);
+  const auto bits = bitCast<std::uint64_t>(d);
   const auto sign = static_cast<std::uint16_t>((bits >> 63) << 15);
   const auto exponent = static_cast<std::uint16_t>(((bits >> 52) & 0x7FF) - 1023 + 16383);
   const std::uint64_t significand = ((bits & 0xFFFFFFFFFFFFFULL) | (1ULL << 52)) << 11;
