@@ -2,10 +2,10 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <iostream>
 
+#include "host/number_check.h"
 #include "host/output_file.h"
 #include "platform/key_names.h"
 #include "program/exit_status.h"
@@ -30,21 +30,12 @@ std::optional<platform::DosVersion> parseDosVersion(const std::string& text) {
 }
 
 // A number option's check, whose message says what the option accepts.
-CLI::Validator numberFrom(double lowest, double highest, const std::string& accepted,
-                          bool whole = true) {
-  return CLI::Validator(
-      [=](std::string& text) -> std::string {
-        double value = 0;
-        const char* end = text.data() + text.size();
-        const auto [rest, error] = std::from_chars(text.data(), end, value);
-        const bool digitsOnly =
-            !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-        const bool fits = error == std::errc() && rest == end && value >= lowest &&
-                          value <= highest && (!whole || digitsOnly);
-        if (fits) return {};
-        return "'" + text + "' is not accepted; give " + accepted;
-      },
-      "");
+CLI::Validator numberFrom(const NumberRange& range) {
+  return CLI::Validator([range](std::string& text) { return numberProblem(text, range); }, "");
+}
+
+CLI::Validator numberFrom(double lowest, double highest, std::string_view accepted) {
+  return numberFrom(NumberRange{lowest, highest, accepted});
 }
 
 HandleChoice handleChoice(const std::string& s) {
@@ -108,7 +99,7 @@ ParseOutcome parseOptions(int argc, char** argv) {
   app.add_flag("--fullscreen", o.fullscreen, "Window: start in fullscreen");
   app.add_option("--fps", o.framesPerSecond,
                  "Window: frames per second (0: as fast as this machine draws)")
-      ->check(numberFrom(0, 10000000, "frames a second from 0 (no cap) to 10000000", false))
+      ->check(numberFrom(kFramesPerSecondRange))
       ->type_name("N")
       ->default_str("1000");
   app.add_flag("--version", versionAsked, "Print the version and end");
