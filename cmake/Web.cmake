@@ -1,0 +1,85 @@
+# The web page's build, included by CMakeLists.txt under emscripten's toolchain (the preset
+# `web`): the layers as WebAssembly, the page's host, and the page's static folder
+# SMEAR_WEB_DIR (index.html, its script and style, and smear.js with the module inside, so
+# that the page also runs opened straight from disk); then the portable part of the unit suite,
+# run under node, and the page's own tests in real browsers.
+set(SMEAR_WEB_DIR "${PROJECT_SOURCE_DIR}/build/web" CACHE PATH "The page's static folder")
+
+# The end of the program is an exception that unwinds to main (the JavaScript-based kind: the
+# WebAssembly kind and the asynchronous frame loop do not build together yet).
+string(APPEND CMAKE_CXX_FLAGS " -fexceptions")
+string(APPEND CMAKE_EXE_LINKER_FLAGS " -fexceptions")
+
+# What the page's host shares with the native hosts: the key script, the picture of the screen,
+# the characters of the keyboard and the check of a number option.
+file(GLOB web_sources CONFIGURE_DEPENDS src/host/web/*.cpp)
+list(FILTER web_sources EXCLUDE REGEX ".*/(web_main|browser_page)\\.cpp$")
+add_library(smear_web_host STATIC ${web_sources} src/host/key_script.cpp
+            src/host/screen_image.cpp src/host/character_keys.cpp src/host/number_check.cpp
+            src/host/window_pacing.cpp)
+target_link_libraries(smear_web_host PUBLIC smear_program)
+
+add_executable(smear_web src/host/web/web_main.cpp src/host/web/browser_page.cpp)
+target_link_libraries(smear_web PRIVATE smear_web_host)
+# ASYNCIFY lets the program's polls and waits give the browser its turn and come back: the
+# frame loop stays as it is.
+target_link_options(smear_web PRIVATE
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sMODULARIZE=1 -sEXPORT_NAME=createSmear
+  -sSINGLE_FILE=1 -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1)
+set_target_properties(smear_web PROPERTIES OUTPUT_NAME smear RUNTIME_OUTPUT_DIRECTORY
+                      "${SMEAR_WEB_DIR}")
+
+set(page_files)
+foreach(file index.html smear-page.js smear-page.css)
+  add_custom_command(
+    OUTPUT "${SMEAR_WEB_DIR}/${file}"
+    COMMAND ${CMAKE_COMMAND} -E copy "${PROJECT_SOURCE_DIR}/src/host/web/${file}"
+            "${SMEAR_WEB_DIR}/${file}"
+    DEPENDS "${PROJECT_SOURCE_DIR}/src/host/web/${file}")
+  list(APPEND page_files "${SMEAR_WEB_DIR}/${file}")
+endforeach()
+add_custom_target(smear_web_page ALL DEPENDS ${page_files})
+add_dependencies(smear_web smear_web_page)
+
+if(NOT SMEAR_TESTS)
+  return()
+endif()
+enable_testing()
+include(GoogleTest)
+
+# GoogleTest from Debian's sources, built for WebAssembly like the rest.
+set(SMEAR_GOOGLETEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest's sources (libgtest-dev)")
+set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory("${SMEAR_GOOGLETEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+
+# The unit tests that need no process, file, coprocessor or window: the system itself through
+# the fake host, with the software arithmetic (the only one here), and the page's host.
+set(portable_tests block_transfer circle golden_picture keyboard paint run_time_errors
+    smear_program string_value text_output)
+set(test_sources)
+foreach(test ${portable_tests})
+  list(APPEND test_sources tests/${test}_test.cpp)
+endforeach()
+file(GLOB web_test_sources CONFIGURE_DEPENDS tests/web/*_test.cpp)
+add_library(smear_web_fake_host STATIC tests/support/fake_host.cpp)
+target_include_directories(smear_web_fake_host PUBLIC tests/support)
+target_link_libraries(smear_web_fake_host PUBLIC smear_program)
+add_executable(smear_web_tests ${test_sources} ${web_test_sources})
+target_include_directories(smear_web_tests PRIVATE tests)
+target_link_libraries(smear_web_tests PRIVATE smear_web_host smear_web_fake_host gtest gtest_main)
+target_link_options(smear_web_tests PRIVATE -sSINGLE_FILE=1 -sENVIRONMENT=node
+                    -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=4194304)
+gtest_discover_tests(smear_web_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+
+# The page in headless browsers, compared with the native program's screenshots.
+set(SMEAR_NATIVE_BINARY "${PROJECT_SOURCE_DIR}/build/release/smear" CACHE FILEPATH
+    "The native program, whose screenshots the page's pictures are compared with")
+foreach(browser chromium firefox)
+  add_test(NAME web_page_${browser}
+           COMMAND bash "${PROJECT_SOURCE_DIR}/tests/web/page-test.sh" ${browser})
+  set_tests_properties(web_page_${browser} PROPERTIES
+    ENVIRONMENT "SMEAR_WEB_DIR=${SMEAR_WEB_DIR};SMEAR_NATIVE_BINARY=${SMEAR_NATIVE_BINARY}"
+    SKIP_RETURN_CODE 77 TIMEOUT 600 RUN_SERIAL TRUE)
+endforeach()

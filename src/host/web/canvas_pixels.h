@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "host/screen_image.h"
+
+namespace host::web {
+
+inline constexpr int kCanvasWidth = 640;
+inline constexpr int kCanvasHeight = 480;
+
+// The screen as the canvas holds it: 640 x 480 pixels of red, green, blue and alpha, each
+// pixel the colour its index shows. A screen of fewer rows (the 400 of the text screen) sits
+// in the middle, black above and below.
+void toCanvasPixels(const IndexedImage& screen, std::vector<std::uint8_t>& rgba);
+
+}  // namespace host::web
