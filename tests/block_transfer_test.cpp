@@ -380,8 +380,10 @@ TEST_P(BlockErrorTest, PutBlockFitsTheScreenOrDrawsNothing) {
               expectedAfterPut(before, image, 589, 429, PutAction::Copy));
   const std::pair<int, int> outside[] = {{590, 429}, {589, 430}, {-1, 0},
                                          {0, -1},    {700, 0},   {-32768, 5}};
-  for (auto [x, y] : outside) {
-    expectError(5, [&] { put(x, y, image, PutAction::Copy); });
+  for (const auto& [x, y] : outside) {
+    // Copies: lambdas cannot capture structured bindings on every compiler (clang 14).
+    const int atX = x, atY = y;
+    expectError(5, [&] { put(atX, atY, image, PutAction::Copy); });
     EXPECT_EQ(display::graphicsCursor().x, x);
   }
 }
