@@ -1,13 +1,24 @@
 #!/usr/bin/env bash
 # Installs the Debian packages smear needs, the ones that are missing only.
 #   install-dependencies.sh            what building and running need
-#   install-dependencies.sh --tests    also what the tests need (window tests under Xvfb, fuzzing)
+#   install-dependencies.sh --tests    also what the tests need (window tests under Xvfb, fuzzing,
+#                                      the web page's build and its browsers)
+#   install-dependencies.sh --web      also what building and serving the web page need
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev libcli11-dev console-data
           libgtest-dev libgmock-dev libbenchmark-dev)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(xvfb xdotool imagemagick x11-apps x11-utils libx11-dev clang libclang-rt-14-dev time)
+fi
+web_packages=(emscripten nodejs python3)
+if [[ "${1:-}" == "--web" ]]; then
+  packages+=("${web_packages[@]}")
+fi
+if [[ "${1:-}" == "--tests" ]]; then
+  packages+=("${web_packages[@]}" chromium firefox-esr)
+  # npm comes with NodeSource's Node.js; Debian's has it in a package of its own.
+  command -v npm >/dev/null || packages+=(npm)
 fi
 
 missing=()
