@@ -1,6 +1,8 @@
 #include "host/web/canvas_pixels.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace host::web {
 
@@ -18,6 +20,30 @@ void toCanvasPixels(const IndexedImage& screen, std::vector<std::uint8_t>& rgba)
       out[0] = colour.red;
       out[1] = colour.green;
       out[2] = colour.blue;
+    }
+  }
+}
+
+void toCanvasPixels(const platform::Vga& vga, std::vector<std::uint8_t>& rgba) {
+  using platform::Vga;
+  if (vga.biosMode != 0x12) {
+    toCanvasPixels(captureScreen(vga), rgba);
+    return;
+  }
+  std::array<std::uint8_t[4], 16> colours{};
+  const std::array<Rgb8, 16> palette = shownPalette(vga);
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    colours[i][0] = palette[i].red;
+    colours[i][1] = palette[i].green;
+    colours[i][2] = palette[i].blue;
+    colours[i][3] = 255;
+  }
+  rgba.resize(static_cast<std::size_t>(kCanvasWidth) * kCanvasHeight * 4);
+  std::uint8_t* out = rgba.data();
+  for (int offset = 0; offset < Vga::kPlaneBytes; ++offset) {
+    const std::uint64_t eight = platform::attributesAt(vga.planes, offset);
+    for (int pixel = 0; pixel < 8; ++pixel, out += 4) {
+      std::memcpy(out, colours[(eight >> (8 * pixel)) & 0x0F], 4);
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "host/screen_image.h"
+#include "platform/vga.h"
 
 namespace host::web {
 
@@ -13,5 +14,9 @@ inline constexpr int kCanvasHeight = 480;
 // pixel the colour its index shows. A screen of fewer rows (the 400 of the text screen) sits
 // in the middle, black above and below.
 void toCanvasPixels(const IndexedImage& screen, std::vector<std::uint8_t>& rgba);
+
+// What the display shows now, the same way: straight from the planes in the graphics mode,
+// which the page draws some sixty times a second.
+void toCanvasPixels(const platform::Vga& vga, std::vector<std::uint8_t>& rgba);
 
 }  // namespace host::web

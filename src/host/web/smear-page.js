@@ -86,11 +86,11 @@
   }
 
   let screenshots = 0;
-  const image = context.createImageData(WIDTH, HEIGHT);
   const smearPage = {
+    // The pixels in the module's memory, drawn without a copy of their own.
     present(rgba) {
-      image.data.set(rgba);
-      context.putImageData(image, 0, 0);
+      const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
+      context.putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0);
     },
     frames,
     speed(rate, paused) {

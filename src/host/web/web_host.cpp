@@ -104,7 +104,7 @@ void WebHost::yieldToBrowser() {
 }
 
 void WebHost::present() {
-  toCanvasPixels(captureScreen(platform::pc.vga), canvas_);
+  toCanvasPixels(platform::pc.vga, canvas_);
   page_.present(canvas_.data());
 }
 
