@@ -62,6 +62,5 @@ export async function launchBrowser(name, profileParent) {
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
                 '--disable-background-networking', '--disable-component-update', '--disable-sync'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  return puppeteer.launch({ executablePath, headless: true, userDataDir, args,
-                            ignoreDefaultArgs: ['--enable-automation'] });
+  return puppeteer.launch({ executablePath, headless: true, userDataDir, args });
 }

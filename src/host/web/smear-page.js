@@ -19,9 +19,11 @@
   const context = canvas.getContext('2d', { alpha: false });
   const WIDTH = 640, HEIGHT = 480;
 
+  // A message takes the place of the program, and of its controls.
   function showMessage(text) {
     message.textContent = text;
     message.hidden = false;
+    bar.hidden = true;
   }
 
   function number(n) {
@@ -44,7 +46,6 @@
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
     showMessage('This page runs its program as WebAssembly, which this browser does not have ' +
                 '(or has turned off). A current Firefox, Chrome, Safari or Edge runs it.');
-    bar.hidden = true;
     return;
   }
 
