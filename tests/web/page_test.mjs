@@ -124,6 +124,71 @@ describe(`the page in ${browserName}`, () => {
     await page.close();
   });
 
+  test('the bar: speed, pause, and a screenshot of the screen', async () => {
+    const page = await open('');
+    await waitForState(page, 'running');
+    const text = (id) => page.$eval(`#${id}`, (e) => e.textContent);
+    // Wait until the element shows (or, with `not`, no longer shows) the text, saying which
+    // step it was if it never does.
+    const until = async (id, wanted, { not = false } = {}) => {
+      try {
+        await page.waitForFunction((i, w, n) => (document.getElementById(i).textContent === w) !== n,
+                                   { timeout: 30000 }, id, wanted, not);
+      } catch (error) {
+        throw new Error(`#${id} ${not ? 'still shows' : 'never showed'} '${wanted}' ` +
+                        `(${JSON.stringify(await state(page))}): ${error.message}`);
+      }
+    };
+    await page.click('#faster');
+    await until('speed', '2,000 frames/s');
+    await page.click('#uncapped');
+    await until('speed', 'uncapped');
+    await page.click('#slower');  // from no cap back to the page's speed
+    await until('speed', '1,000 frames/s');
+
+    // Paused, no frame is drawn; the key that ends the pause is not the program's.
+    await page.click('#pause');
+    await until('pause', 'go on');
+    const held = await text('frames');
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    assert.equal(await text('frames'), held);
+    await page.focus('#screen');
+    await page.keyboard.press('KeyX');
+    await until('pause', 'pause');
+    await until('frames', held, { not: true });
+    assert.equal((await state(page)).state, 'running');
+
+    // The screenshot is the canvas: 640 x 480, pixel for pixel.
+    await page.evaluate(() => {
+      HTMLAnchorElement.prototype.click = function () {
+        window.savedScreenshot = { name: this.download, url: this.href };
+      };
+    });
+    await page.click('#pause');
+    await until('pause', 'go on');
+    await page.click('#screenshot');
+    await page.waitForFunction(() => window.savedScreenshot !== undefined, { timeout: 30000 });
+    const saved = await page.evaluate(async () => {
+      const bytes = new Uint8Array(await (await fetch(window.savedScreenshot.url)).arrayBuffer());
+      let binary = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) {
+        binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      }
+      return { name: window.savedScreenshot.name, png: btoa(binary) };
+    });
+    assert.equal(saved.name, 'smear-1.png');
+    const png = PNG.sync.read(Buffer.from(saved.png, 'base64'));
+    assert.equal(png.width, 640);
+    assert.equal(png.height, 480);
+    assert.ok(png.data.equals(await canvasPixels(page)), 'the screenshot is not the canvas');
+    await page.focus('#screen');
+    await page.keyboard.press('KeyX');  // ends the pause
+    await until('pause', 'pause');
+    await page.keyboard.press('KeyX');  // ends the program
+    assert.equal((await waitForState(page, 'ended')).status, '0');
+    await page.close();
+  });
+
   test('a key script that ends the program ends the page by itself', async () => {
     const page = await open('?keys=5:Esc');
     const shown = await waitForState(page, 'ended');
