@@ -1,5 +1,6 @@
-// SIGINT and SIGTERM reach the real binary while it blocks in a read of a pipe that stays open,
-// as `(sleep 30) | smear --headless` does: the run ends with 130 or 143, its files written.
+// SIGINT, SIGTERM and SIGHUP reach the real binary while it blocks in a read of a pipe that stays
+// open, as `(sleep 30) | smear --headless` does: the run ends with 130, 143 or 129, its files
+// written.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -145,7 +146,8 @@ TEST(SignalsEndToEnd, EndTheRunDuringABlockedReadOfAPipe) {
       {"the key after the credit line", "?", "Sia programa parase Kantrupas\r\n", false},
   };
   for (const Where& where : places) {
-    for (const auto& [number, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    for (const auto& [number, status] :
+         {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
       SCOPED_TRACE(std::string(where.name) + ", signal " + std::to_string(number));
       TemporaryDirectory dir;
       PipedSmear smear({"--headless", "--stdout", "stream", "--trace", dir.file("t.tsv"),

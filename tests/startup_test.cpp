@@ -220,7 +220,8 @@ TEST_F(Startup, No87PresentButEmptyEchoesNothing) {
 }
 
 TEST_F(Startup, TerminationRequestsEndCleanlyWithTheirStatus) {
-  for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+  for (const auto& [signal, status] :
+       {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
     host.onPoll = [&, signal = signal] {
       if (host.polls == 5) std::raise(signal);
     };
@@ -235,7 +236,8 @@ TEST_F(Startup, TerminationRequestsEndCleanlyWithTheirStatus) {
 // request arrives meanwhile: the request decides the status, not the end of input.
 TEST_F(Startup, ATerminationRequestDuringABlockedReadEndsWithItsStatus) {
   config.handle0 = platform::HandleKind::Stream;
-  for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+  for (const auto& [signal, status] :
+       {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
     host.input = {'?'};
     host.onRead = [&, signal = signal] {
       if (host.input.empty()) std::raise(signal);  // the wait for the key after the credit line

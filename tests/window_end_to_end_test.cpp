@@ -559,7 +559,8 @@ bool showsSomething(const Picture& p) {
 }
 
 TEST_P(WindowWaits, EndWithTheStatusOfATerminationRequest) {
-  for (const auto& [number, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+  for (const auto& [number, status] :
+       {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
     SCOPED_TRACE("signal " + std::to_string(number));
     std::vector<std::string> arguments = GetParam().arguments;
     arguments.insert(arguments.begin(), {"--scale", std::to_string(kScale), "--stdout", "console"});

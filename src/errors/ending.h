@@ -12,7 +12,7 @@ namespace errors {
 // ending, status 0.
 [[noreturn]] void endAtEndOfInput();
 
-// Let the stand-ins for interrupts act: a termination request (SIGINT, SIGTERM) ends the
+// Let the stand-ins for interrupts act: a termination request (SIGINT, SIGTERM, SIGHUP) ends the
 // program cleanly, status 128 + the signal. Called where the program polls or waits; does
 // nothing once the ending has begun.
 void serviceInterrupts();

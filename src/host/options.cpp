@@ -126,8 +126,8 @@ ParseOutcome parseOptions(int argc, char** argv) {
       "window ended the program; the error number (5, 6, 7, 9, 11, 14, 16) after a run-time\n"
       "error report; 2 for a bad command line; 3 when the host failed (no display, the display\n"
       "went away, a file that cannot be written, a standard input that cannot be read); 120\n"
-      "\"Requires DOS 2.10 or later\"; 121 \"Out of memory\" at start-up; 122 DOS below 2; 130\n"
-      "and 143 after SIGINT and SIGTERM.");
+      "\"Requires DOS 2.10 or later\"; 121 \"Out of memory\" at start-up; 122 DOS below 2; 130,\n"
+      "143 and 129 after SIGINT, SIGTERM and SIGHUP.");
 
   try {
     app.parse(argc, argv);

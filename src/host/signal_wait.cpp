@@ -14,6 +14,7 @@ WaitOutcome waitForInput(pollfd* fds, int count, std::optional<std::chrono::nano
   sigemptyset(&requests);
   sigaddset(&requests, SIGINT);
   sigaddset(&requests, SIGTERM);
+  sigaddset(&requests, SIGHUP);
   sigprocmask(SIG_BLOCK, &requests, &previous);
   if (platform::interrupts::pendingTerminationSignal() != 0) {
     sigprocmask(SIG_SETMASK, &previous, nullptr);

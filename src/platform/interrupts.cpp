@@ -9,6 +9,7 @@ void (*divideErrorHandler)() = nullptr;
 struct sigaction previousFpe {};
 struct sigaction previousInt {};
 struct sigaction previousTerm {};
+struct sigaction previousHup {};
 bool divideInstalled = false;
 bool terminationInstalled = false;
 volatile std::sig_atomic_t pendingSignal = 0;
@@ -50,6 +51,7 @@ void installTerminationRequests() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, &previousInt);
   sigaction(SIGTERM, &action, &previousTerm);
+  sigaction(SIGHUP, &action, &previousHup);
   terminationInstalled = true;
 }
 
@@ -57,6 +59,7 @@ void restoreTerminationRequests() {
   if (!terminationInstalled) return;
   sigaction(SIGINT, &previousInt, nullptr);
   sigaction(SIGTERM, &previousTerm, nullptr);
+  sigaction(SIGHUP, &previousHup, nullptr);
   terminationInstalled = false;
 }
 

@@ -7,7 +7,7 @@ namespace platform::interrupts {
 void installDivideErrorHandler(void (*handler)());
 void restoreDivideErrorHandler();
 
-// Requests from outside to end the program (SIGINT, SIGTERM): they are noted and acted on
+// Requests from outside to end the program (SIGINT, SIGTERM, SIGHUP): they are noted and acted on
 // where the program polls or waits. Put back by restore.
 void installTerminationRequests();
 void restoreTerminationRequests();
