@@ -36,14 +36,18 @@ std::optional<std::uint16_t> keyCodeForCharacter(char32_t c) {
   return std::nullopt;
 }
 
+int utf8SequenceLength(unsigned char lead) {
+  return lead < 0x80           ? 1
+         : (lead >> 5) == 0x6  ? 2
+         : (lead >> 4) == 0xE  ? 3
+         : (lead >> 3) == 0x1E ? 4
+                               : 0;
+}
+
 char32_t nextCodePoint(std::string_view& text) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(0);
-  int length = lead < 0x80           ? 1
-               : (lead >> 5) == 0x6  ? 2
-               : (lead >> 4) == 0xE  ? 3
-               : (lead >> 3) == 0x1E ? 4
-                                     : 0;
+  const int length = utf8SequenceLength(lead);
   if (length == 0 || static_cast<std::size_t>(length) > text.size()) {
     text.remove_prefix(1);
     return 0;

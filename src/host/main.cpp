@@ -5,6 +5,7 @@
 #include "host/headless_host.h"
 #include "host/options.h"
 #include "host/standard_descriptors.h"
+#include "host/terminal/terminal_host.h"
 #if SMEAR_WITH_WINDOW
 #include "host/window_host.h"
 #endif
@@ -31,10 +32,21 @@ int main(int argc, char** argv) {
     host::HeadlessHost headless(options, files);
     return host::runProgram(options, headless);
   }
+  if (options.terminal) return host::runInTerminal(options, files, *options.terminal);
+  // No window: the problem on stderr; but for a person at a terminal the picture is shown in
+  // it, and the first line says why.
+  const auto noWindow = [&](const std::string& problem) {
+    if (!host::terminalAtHand()) {
+      std::fprintf(stderr, "smear: %s\n", problem.c_str());
+      return program::kExitHostFailure;
+    }
+    const std::string why = problem.substr(0, problem.find("; run with --headless"));
+    std::fprintf(stderr, "smear: %s; showing the picture in this terminal instead\n", why.c_str());
+    return host::runInTerminal(options, files, host::TerminalMode::Auto);
+  };
 #if SMEAR_WITH_WINDOW
-  return host::runInWindow(options, files);
+  return host::runInWindow(options, files, noWindow);
 #else
-  std::fprintf(stderr, "smear: this build has no window; run it with --headless\n");
-  return program::kExitHostFailure;
+  return noWindow("this build has no window; run it with --headless");
 #endif
 }

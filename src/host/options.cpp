@@ -1,5 +1,7 @@
 #include "host/options.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
@@ -55,7 +57,7 @@ ParseOutcome parseOptions(int argc, char** argv) {
   app.get_formatter()->column_width(34);
   Options o;
   std::string keys, video = "vga", dosVersion = "6.22", keyboard = "enhanced";
-  std::string stdinChoice = "auto", stdoutChoice = "auto";
+  std::string stdinChoice = "auto", stdoutChoice = "auto", terminalMode;
   std::uint32_t dataArea = 65536;
   std::uint64_t frames = 0;
   bool versionAsked = false;
@@ -98,10 +100,14 @@ ParseOutcome parseOptions(int argc, char** argv) {
       ->type_name("N");
   app.add_flag("--fullscreen", o.fullscreen, "Window: start in fullscreen");
   app.add_option("--fps", o.framesPerSecond,
-                 "Window: frames per second (0: as fast as this machine draws)")
+                 "Window and terminal: frames per second (0: as fast as this machine draws)")
       ->check(numberFrom(kFramesPerSecondRange))
       ->type_name("N")
       ->default_str("1000");
+  app.add_flag("--terminal{auto}", terminalMode,
+               "Run in this terminal instead of a window: =auto the best graphics it answers to, "
+               "=kitty, =sixel or =symbols (coloured character cells)")
+      ->check(CLI::IsMember({"auto", "kitty", "sixel", "symbols"}));
   app.add_flag("--version", versionAsked, "Print the version and end");
   app.footer(
       "Keys: in a window from the keyboard and the --keys script; headless from the script\n"
@@ -184,9 +190,27 @@ ParseOutcome parseOptions(int argc, char** argv) {
   o.stdinChoice = handleChoice(stdinChoice);
   o.stdoutChoice = handleChoice(stdoutChoice);
 
-  if (o.headless) {
+  if (app.count("--terminal") > 0) {
+    if (o.headless) return fail("--terminal and --headless exclude each other; give one of them");
+    for (const auto& [fd, stream] : {std::pair{0, "input"}, std::pair{1, "output"}}) {
+      if (isatty(fd) != 1) {
+        return fail(std::string("--terminal draws in the terminal of standard input and output, "
+                                "but standard ") +
+                    stream + " is not a terminal; run it from a terminal, or without --terminal");
+      }
+    }
+    o.terminal = terminalMode == "kitty"     ? TerminalMode::Kitty
+                 : terminalMode == "sixel"   ? TerminalMode::Sixel
+                 : terminalMode == "symbols" ? TerminalMode::Symbols
+                                             : TerminalMode::Auto;
+  }
+
+  if (o.headless || o.terminal) {
+    const char* host = o.headless ? "--headless" : "--terminal";
     std::vector<std::string> ignored;
     for (const char* option : {"--scale", "--fullscreen", "--fps"}) {
+      // The terminal's speed is set as the window's.
+      if (o.terminal && std::string_view(option) == "--fps") continue;
       if (app.count(option) > 0) ignored.emplace_back(option);
     }
     if (!ignored.empty()) {
@@ -195,9 +219,8 @@ ParseOutcome parseOptions(int argc, char** argv) {
         names += (i + 1 == ignored.size() ? " and " : ", ") + ignored[i];
       }
       const bool one = ignored.size() == 1;
-      std::cerr << "smear: warning: " << names << (one ? " has" : " have")
-                << " no effect with --headless (" << (one ? "it is" : "they are")
-                << " for the window)\n";
+      std::cerr << "smear: warning: " << names << (one ? " has" : " have") << " no effect with "
+                << host << " (" << (one ? "it is" : "they are") << " for the window)\n";
     }
   }
   return {o, 0};

@@ -10,6 +10,9 @@ namespace host {
 
 enum class HandleChoice { Auto, Console, Stream };
 
+// How the terminal host draws: the best the terminal answers to, or the protocol named.
+enum class TerminalMode { Auto, Kitty, Sixel, Symbols };
+
 struct Options {
   bool headless = false;
   std::vector<ScriptedKey> keys;
@@ -22,6 +25,8 @@ struct Options {
   int scale = 0;  // 0: the largest whole multiple that fits the desktop
   bool fullscreen = false;
   double framesPerSecond = 1000;  // 0: no cap
+  // In the terminal instead of a window (also the terminal host's speed: framesPerSecond).
+  std::optional<TerminalMode> terminal;
 };
 
 struct ParseOutcome {

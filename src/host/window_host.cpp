@@ -302,9 +302,10 @@ class WindowHost final : public CommonHost {
 
 }  // namespace
 
-int runInWindow(const Options& options, RunFiles& files) {
+int runInWindow(const Options& options, RunFiles& files, const NoWindow& noWindow) {
   std::string problem;
   std::unique_ptr<WindowDisplay> display = WindowDisplay::open(options, problem);
+  if (!display && noWindow) return noWindow(problem);
   if (!display) {
     std::fprintf(stderr, "smear: %s\n", problem.c_str());
     return program::kExitHostFailure;

@@ -1,10 +1,17 @@
 #pragma once
+#include <functional>
+#include <string>
+
 #include "host/common_host.h"
 #include "host/options.h"
 
 namespace host {
 
-// Run the program in a window on the desktop. Returns the exit status.
-int runInWindow(const Options& options, RunFiles& files);
+// What to do when no window can be opened, told why; gives the exit status.
+using NoWindow = std::function<int(const std::string& problem)>;
+
+// Run the program in a window on the desktop. Returns the exit status; when no window can be
+// opened, `noWindow`'s, or else a host failure with the problem on stderr.
+int runInWindow(const Options& options, RunFiles& files, const NoWindow& noWindow = {});
 
 }  // namespace host

@@ -51,7 +51,9 @@ void installTerminationRequests() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, &previousInt);
   sigaction(SIGTERM, &action, &previousTerm);
-  sigaction(SIGHUP, &action, &previousHup);
+  // Started ignoring hang-ups (nohup): they stay ignored.
+  sigaction(SIGHUP, nullptr, &previousHup);
+  if (previousHup.sa_handler != SIG_IGN) sigaction(SIGHUP, &action, nullptr);
   terminationInstalled = true;
 }
 
