@@ -75,16 +75,18 @@ void giveBackSafely() {
   errno = savedErrno;
 }
 
-void takeSafely(bool saveSettings) {
+// Taken again after a stop: the settings the shell left meanwhile are how the terminal is to
+// be given back. Whichever of the stop's and the continue's handlers comes first takes it; the
+// other only puts the modes and the screen right again.
+void takeSafely() {
   const int savedErrno = errno;
-  termios now{};
-  if (saveSettings && tcgetattr(0, &now) == 0) {
-    // What the shell left while we were stopped is how the terminal is to be given back.
-    shared.original = now;
+  if (shared.taken == 0) {
+    shared.taken = 1;
+    termios now{};
+    if (tcgetattr(0, &now) == 0) shared.original = now;
   }
   tcsetattr(0, TCSANOW, &shared.raw);
   writeAll(1, kEnter);
-  shared.taken = 1;
   errno = savedErrno;
 }
 
@@ -120,16 +122,16 @@ void onStop(int) {
   raise(SIGTSTP);  // stopped here until SIGCONT; an orphaned process group is not stopped
   sigaction(SIGTSTP, &ours, nullptr);
   if (shared.active != 0 && shared.taken == 0) {
-    takeSafely(true);
+    takeSafely();
     shared.resumed = 1;
   }
 }
 
 void onContinue(int) {
   if (shared.active == 0) return;
-  // Stopped by a signal that gave us no word (SIGSTOP), or resumed after SIGTSTP: the shell
-  // has had the terminal meanwhile.
-  takeSafely(shared.taken == 0);
+  // Resumed after SIGTSTP, or after SIGSTOP, which gave us no word: the shell has had the
+  // terminal meanwhile.
+  takeSafely();
   shared.resumed = 1;
 }
 

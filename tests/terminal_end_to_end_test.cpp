@@ -1,0 +1,530 @@
+// The terminal host as a person at a terminal meets it: the real binary in a pseudo-terminal,
+// the test as the terminal (answering its queries as a sixel or kitty terminal would, or not at
+// all). What it draws is read back (sixels with libsixel's decoder), keys typed end it, and
+// after every way of ending the terminal's modes are what they were and the alternate screen
+// is left.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pty_smear.h"
+#include "run_binary.h"
+
+namespace {
+
+using testing_support::alternateScreenLeft;
+using testing_support::PtySetup;
+using testing_support::PtySmear;
+using testing_support::runSmear;
+using testing_support::sameModes;
+using testing_support::TemporaryDirectory;
+using testing_support::TerminalAnswer;
+
+constexpr const char* kTerminalEnvironment[] = {"TERM=xterm-256color", "COLORTERM=truecolor"};
+constexpr const char* kEnterAlternateScreen = "\x1b[?1049h";
+// The picture is drawn after the screen is cleared.
+constexpr const char* kClearScreen = "\x1b[2J";
+
+std::vector<std::string> terminalEnvironment() {
+  return {std::begin(kTerminalEnvironment), std::end(kTerminalEnvironment)};
+}
+
+struct RgbPicture {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+  const std::uint8_t* at(int x, int y) const {
+    return &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+  }
+};
+
+std::optional<RgbPicture> readPng(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
+  image.format = PNG_FORMAT_RGB;
+  RgbPicture picture;
+  picture.width = static_cast<int>(image.width);
+  picture.height = static_cast<int>(image.height);
+  picture.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return std::nullopt;
+  }
+  return picture;
+}
+
+// The screen after the program drew frames up to the 300th poll and then "?": the credit line
+// shown, the program waiting for a key. The same in every host.
+constexpr const char* kQuestionAtPoll = "300:?";
+
+std::optional<RgbPicture> expectedPicture(const TemporaryDirectory& dir) {
+  const std::string path = dir.file("expected.png");
+  // The credit line goes on the screen, as it does when standard output is the terminal.
+  const auto r = runSmear(
+      {"--headless", "--stdout", "console", "--keys", kQuestionAtPoll, "--screenshot", path});
+  if (r.status != 0) return std::nullopt;
+  return readPng(path);
+}
+
+bool haveSixelDecoder() {
+  return std::system("command -v sixel2png >/dev/null 2>&1") == 0;
+}
+
+// The complete sixel images in the output, in order.
+std::vector<std::string> sixelImages(const std::string& output) {
+  std::vector<std::string> images;
+  for (std::size_t at = output.find("\x1bP"); at != std::string::npos;
+       at = output.find("\x1bP", at + 2)) {
+    const std::size_t end = output.find("\x1b\\", at);
+    if (end == std::string::npos) break;
+    images.push_back(output.substr(at, end + 2 - at));
+  }
+  return images;
+}
+
+std::optional<RgbPicture> decodeSixels(const std::string& sixels, const TemporaryDirectory& dir) {
+  const std::string in = dir.file("image.six"), out = dir.file("image.png");
+  {
+    std::ofstream file(in, std::ios::binary);
+    file << sixels;
+  }
+  std::filesystem::remove(out);
+  const std::string command = "sixel2png -i " + testing_support::shellQuote(in) + " -o " +
+                              testing_support::shellQuote(out) + " >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return std::nullopt;
+  return readPng(out);
+}
+
+// Sixel colour registers hold whole percent: a colour comes back within 1.3 of its 8-bit
+// value. Every pixel within that of the screenshot's is the screenshot, pixel for pixel: its
+// sixteen colours lie 85 apart.
+constexpr int kRegisterPrecision = 2;
+
+int pixelsUnlike(const RgbPicture& shown, const RgbPicture& expected) {
+  if (shown.width != expected.width || shown.height != expected.height) return -1;
+  int unlike = 0;
+  for (int y = 0; y < shown.height; ++y) {
+    for (int x = 0; x < shown.width; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        if (std::abs(shown.at(x, y)[c] - expected.at(x, y)[c]) > kRegisterPrecision) {
+          ++unlike;
+          break;
+        }
+      }
+    }
+  }
+  return unlike;
+}
+
+TEST(TerminalEndToEnd, SixelsAtOneToOneReadBackAsTheScreenshot) {
+  if (!haveSixelDecoder()) GTEST_SKIP() << "sixel2png (Debian's libsixel-bin) is not installed";
+  TemporaryDirectory dir;
+  const auto expected = expectedPicture(dir);
+  ASSERT_TRUE(expected);
+  // 10 x 20 pixel cells: 640 x 480 fits with rows to spare, so it is drawn pixel for pixel.
+  PtySetup setup;
+  setup.columns = 100;
+  setup.rows = 40;
+  setup.pixelWidth = 1000;
+  setup.pixelHeight = 800;
+  setup.answer = TerminalAnswer::AsSixelTerminal;
+  setup.environment = terminalEnvironment();
+  setup.errorFile = dir.file("err");
+  setup.arguments = {"--terminal", "--keys", kQuestionAtPoll, "--screenshot", dir.file("s.png")};
+  PtySmear smear(setup);
+  ASSERT_TRUE(smear.started());
+  // Once the terminal shows what the program waits with, a key ends it.
+  std::size_t decoded = 0;
+  ASSERT_TRUE(smear.readUntil([&](const std::string& output) {
+    const std::vector<std::string> images = sixelImages(output);
+    if (images.size() == decoded) return false;
+    decoded = images.size();
+    const auto shown = decodeSixels(images.back(), dir);
+    return shown && pixelsUnlike(*shown, *expected) == 0;
+  })) << "no picture sent showed the screen";
+  ASSERT_TRUE(smear.type("x"));
+  const int status = smear.waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << testing_support::readFile(dir.file("err"));
+
+  // The screenshot of that moment is that picture, and it was the last one sent.
+  const auto screenshot = readPng(dir.file("s.png"));
+  ASSERT_TRUE(screenshot);
+  EXPECT_EQ(screenshot->rgb, expected->rgb);
+  const std::vector<std::string> images = sixelImages(smear.output);
+  ASSERT_FALSE(images.empty());
+  EXPECT_EQ(images.size(), decoded) << "a picture was sent after the program's last";
+  const auto last = decodeSixels(images.back(), dir);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(pixelsUnlike(*last, *screenshot), 0);
+  EXPECT_TRUE(sameModes(smear.modes(), smear.modesBefore()));
+  EXPECT_TRUE(alternateScreenLeft(smear.output));
+}
+
+// The character cells as a terminal would show them: the cursor's moves, the colours, the
+// characters written.
+class CellScreen {
+ public:
+  struct Cell {
+    char32_t character = ' ';
+    std::uint32_t foreground = 0, background = 0;
+  };
+
+  CellScreen(int columns, int rows) : columns_(columns), rows_(rows), cells_(columns * rows) {}
+
+  void read(const std::string& output) {
+    std::size_t i = 0;
+    while (i < output.size()) {
+      const auto byte = static_cast<unsigned char>(output[i]);
+      if (byte == 0x1B) {
+        i = escape(output, i);
+      } else if (byte < 0x20) {
+        ++i;
+      } else {
+        std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? byte : byte & (0x7F >> length);
+        for (std::size_t k = 1; k < length && i + k < output.size(); ++k) {
+          c = c << 6 | (static_cast<unsigned char>(output[i + k]) & 0x3F);
+        }
+        put(c);
+        i += length;
+      }
+    }
+  }
+
+  const Cell& at(int column, int row) const { return cells_[row * columns_ + column]; }
+
+ private:
+  std::size_t escape(const std::string& s, std::size_t i) {
+    if (i + 1 >= s.size()) return s.size();
+    const char kind = s[i + 1];
+    if (kind == '[') {
+      std::size_t end = i + 2;
+      while (end < s.size() && s[end] >= 0x20 && s[end] <= 0x3F) ++end;
+      if (end >= s.size()) return s.size();
+      controlSequence(s.substr(i + 2, end - i - 2), s[end]);
+      return end + 1;
+    }
+    if (kind == 'P' || kind == '_' || kind == ']') {
+      const std::size_t end = s.find("\x1b\\", i + 2);
+      return end == std::string::npos ? s.size() : end + 2;
+    }
+    return i + 2;
+  }
+
+  void controlSequence(const std::string& parameters, char final) {
+    std::vector<int> n;
+    std::size_t start = 0;
+    while (start <= parameters.size()) {
+      const std::size_t semicolon = parameters.find(';', start);
+      const std::string one = parameters.substr(start, semicolon - start);
+      n.push_back(one.empty() || one[0] == '?' ? 0 : std::atoi(one.c_str()));
+      if (semicolon == std::string::npos) break;
+      start = semicolon + 1;
+    }
+    if (final == 'H') {
+      row_ = (n.size() > 0 && n[0] > 0 ? n[0] : 1) - 1;
+      column_ = (n.size() > 1 && n[1] > 0 ? n[1] : 1) - 1;
+    } else if (final == 'J' && n[0] == 2) {
+      for (Cell& c : cells_) c = Cell{};
+    } else if (final == 'm') {
+      for (std::size_t k = 0; k < n.size(); ++k) {
+        if (n[k] == 0) {
+          foreground_ = background_ = 0;
+        } else if ((n[k] == 38 || n[k] == 48) && k + 4 < n.size() + 0 && n[k + 1] == 2) {
+          const std::uint32_t rgb =
+              static_cast<std::uint32_t>(n[k + 2] << 16 | n[k + 3] << 8 | n[k + 4]);
+          (n[k] == 38 ? foreground_ : background_) = rgb;
+          k += 4;
+        }
+      }
+    }
+  }
+
+  void put(char32_t c) {
+    if (row_ >= 0 && row_ < rows_ && column_ >= 0 && column_ < columns_) {
+      cells_[row_ * columns_ + column_] = Cell{c, foreground_, background_};
+    }
+    ++column_;
+  }
+
+  int columns_, rows_;
+  std::vector<Cell> cells_;
+  int column_ = 0, row_ = 0;
+  std::uint32_t foreground_ = 0, background_ = 0;
+};
+
+// Cells whose colours are not the picture's: where the cell's part of the picture has one
+// colour, what the cell shows is that colour exactly; elsewhere each colour it shows lies
+// within the range of the part's colours (a mean of some of them).
+int cellsUnlike(const CellScreen& screen, const RgbPicture& picture, int columns, int rows) {
+  const int cellWidth = picture.width / columns, cellHeight = picture.height / rows;
+  int unlike = 0;
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      int low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
+      for (int y = row * cellHeight; y < (row + 1) * cellHeight; ++y) {
+        for (int x = column * cellWidth; x < (column + 1) * cellWidth; ++x) {
+          for (int c = 0; c < 3; ++c) {
+            low[c] = std::min<int>(low[c], picture.at(x, y)[c]);
+            high[c] = std::max<int>(high[c], picture.at(x, y)[c]);
+          }
+        }
+      }
+      const CellScreen::Cell& cell = screen.at(column, row);
+      std::vector<std::uint32_t> shown;
+      if (cell.character != 0x2588) shown.push_back(cell.background);  // not a full block
+      if (cell.character != ' ') shown.push_back(cell.foreground);
+      bool fits = true;
+      for (std::uint32_t colour : shown) {
+        const int rgb[3] = {static_cast<int>(colour >> 16 & 0xFF),
+                            static_cast<int>(colour >> 8 & 0xFF), static_cast<int>(colour & 0xFF)};
+        for (int c = 0; c < 3; ++c) fits = fits && rgb[c] >= low[c] && rgb[c] <= high[c];
+      }
+      if (!fits) ++unlike;
+    }
+  }
+  return unlike;
+}
+
+TEST(TerminalEndToEnd, CharacterCellsShowThePicturesColours) {
+  TemporaryDirectory dir;
+  const auto expected = expectedPicture(dir);
+  ASSERT_TRUE(expected);
+  // 8 x 16 pixel cells, so that each of 80 x 30 cells is an 8 x 16 part of the picture.
+  PtySetup setup;
+  setup.columns = 80;
+  setup.rows = 30;
+  setup.pixelWidth = 640;
+  setup.pixelHeight = 480;
+  setup.environment = terminalEnvironment();
+  setup.errorFile = dir.file("err");
+  setup.arguments = {"--terminal=symbols", "--keys", kQuestionAtPoll};
+  PtySmear smear(setup);
+  ASSERT_TRUE(smear.started());
+  int unlike = -1;
+  EXPECT_TRUE(smear.readUntil([&](const std::string& output) {
+    CellScreen screen(setup.columns, setup.rows);
+    screen.read(output);
+    unlike = cellsUnlike(screen, *expected, setup.columns, setup.rows);
+    return unlike == 0;
+  })) << unlike
+      << " cells are not the picture's colours";
+  ASSERT_TRUE(smear.type("x"));
+  const int status = smear.waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << testing_support::readFile(dir.file("err"));
+  EXPECT_TRUE(sameModes(smear.modes(), smear.modesBefore()));
+  EXPECT_TRUE(alternateScreenLeft(smear.output));
+}
+
+// A terminal that tells its pixels: no query is needed for them.
+PtySetup pictureTerminal(const TemporaryDirectory& dir, std::vector<std::string> arguments) {
+  PtySetup setup;
+  setup.columns = 80;
+  setup.rows = 30;
+  setup.pixelWidth = 800;
+  setup.pixelHeight = 600;
+  setup.environment = terminalEnvironment();
+  setup.errorFile = dir.file("err");
+  setup.arguments = std::move(arguments);
+  return setup;
+}
+
+TEST(TerminalEndToEnd, KeysTypedIntoTheTerminalEndTheProgram) {
+  const struct {
+    const char* name;
+    const char* typed;
+  } keys[] = {{"a letter", "x"}, {"Esc alone", "\x1b"}, {"Ctrl-C", "\x03"},
+              {"Enter", "\r"},   {"F1", "\x1bOP"},      {"Up", "\x1b[A"}};
+  for (const auto& key : keys) {
+    SCOPED_TRACE(key.name);
+    TemporaryDirectory dir;
+    PtySmear smear(pictureTerminal(dir, {"--terminal=symbols"}));
+    ASSERT_TRUE(smear.started());
+    ASSERT_TRUE(smear.readUntilContains(kClearScreen));
+    ASSERT_TRUE(smear.type(key.typed));
+    const int status = smear.waitForEnd();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << testing_support::readFile(dir.file("err"));
+    EXPECT_TRUE(sameModes(smear.modes(), smear.modesBefore()));
+    EXPECT_TRUE(alternateScreenLeft(smear.output));
+  }
+}
+
+TEST(TerminalEndToEnd, EveryWayOfEndingGivesTheTerminalBack) {
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* typed;       // what the test types once the picture is drawn, or null
+    int signal;              // what the test sends then, or 0
+    int exitStatus;          // the status it ends with, or -1 when the signal kills it
+    const char* after;       // what the terminal shows after it was given back, or null
+    bool drawsFirst = true;  // whether a picture comes before the test acts
+  } ways[] = {
+      {"a key", {}, "x", 0, 0, nullptr},
+      // The report and its key prompt are on the text screen, which the terminal shows until
+      // the key; the report's text stays in the terminal afterwards.
+      {"a run-time error report",
+       {"--video", "ega", "--keys", "1:x"},
+       nullptr,
+       0,
+       5,
+       "Illegal function call",
+       false},
+      {"SIGTERM", {}, nullptr, SIGTERM, 143, nullptr},
+      {"SIGHUP", {}, nullptr, SIGHUP, 129, nullptr},
+      {"SIGINT", {}, nullptr, SIGINT, 130, nullptr},
+      // Signals that end the process without the program's ending: given back all the same.
+      {"SIGABRT", {}, nullptr, SIGABRT, -1, nullptr},
+      {"SIGQUIT", {}, nullptr, SIGQUIT, -1, nullptr},
+      {"SIGUSR1", {}, nullptr, SIGUSR1, -1, nullptr},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    TemporaryDirectory dir;
+    std::vector<std::string> arguments = {"--terminal=symbols"};
+    arguments.insert(arguments.end(), way.arguments.begin(), way.arguments.end());
+    PtySetup setup = pictureTerminal(dir, arguments);
+    setup.errorFile.clear();  // the report is to be seen in the terminal
+    PtySmear smear(setup);
+    ASSERT_TRUE(smear.started());
+    if (way.drawsFirst) {
+      ASSERT_TRUE(smear.readUntilContains(kClearScreen));
+    }
+    if (way.typed != nullptr) {
+      ASSERT_TRUE(smear.type(way.typed));
+    }
+    if (way.signal != 0) smear.signal(way.signal);
+    const int status = smear.waitForEnd();
+    if (way.exitStatus >= 0) {
+      ASSERT_TRUE(WIFEXITED(status)) << status;
+      EXPECT_EQ(WEXITSTATUS(status), way.exitStatus) << smear.output;
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status)) << status;
+      EXPECT_EQ(WTERMSIG(status), way.signal);
+    }
+    EXPECT_TRUE(sameModes(smear.modes(), smear.modesBefore()));
+    EXPECT_TRUE(alternateScreenLeft(smear.output));
+    if (way.after != nullptr) {
+      const std::size_t left = smear.output.rfind("\x1b[?1049l");
+      ASSERT_NE(left, std::string::npos);
+      EXPECT_NE(smear.output.find(way.after, left), std::string::npos) << smear.output.substr(left);
+    }
+  }
+}
+
+TEST(TerminalEndToEnd, ASuspendGivesTheTerminalBackAndTheResumeDrawsAfresh) {
+  TemporaryDirectory dir;
+  PtySmear smear(pictureTerminal(dir, {"--terminal=symbols"}));
+  ASSERT_TRUE(smear.started());
+  ASSERT_TRUE(smear.readUntilContains(kClearScreen));
+  smear.signal(SIGTSTP);
+  ASSERT_TRUE(smear.waitForStop());
+  EXPECT_TRUE(sameModes(smear.modes(), smear.modesBefore()));
+  EXPECT_TRUE(alternateScreenLeft(smear.output));
+
+  const std::size_t stopped = smear.output.size();
+  smear.signal(SIGCONT);
+  ASSERT_TRUE(smear.waitForContinue());
+  ASSERT_TRUE(smear.readUntil([&](const std::string& output) {
+    const std::size_t entered = output.find(kEnterAlternateScreen, stopped);
+    return entered != std::string::npos && output.find(kClearScreen, entered) != std::string::npos;
+  })) << "not taken again and drawn afresh";
+  EXPECT_FALSE(sameModes(smear.modes(), smear.modesBefore())) << "not in its own modes again";
+
+  ASSERT_TRUE(smear.type("x"));
+  const int status = smear.waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(sameModes(smear.modes(), smear.modesBefore()));
+  EXPECT_TRUE(alternateScreenLeft(smear.output));
+}
+
+TEST(TerminalEndToEnd, AutoDrawsWithWhatTheTerminalAnswersTo) {
+  const struct {
+    const char* name;
+    TerminalAnswer answer;
+    const char* drawnWith;  // what only that protocol sends
+    const char* never;      // what it never sends
+  } terminals[] = {
+      {"a sixel terminal", TerminalAnswer::AsSixelTerminal, "\x1bPq", "\x1b_Ga=T"},
+      {"a kitty terminal", TerminalAnswer::AsKittyTerminal, "\x1b_Ga=T", "\x1bPq"},
+      // After the wait for answers, character cells.
+      {"a terminal that answers nothing", TerminalAnswer::Nothing, "\x1b[38;2;", "\x1bPq"},
+  };
+  for (const auto& terminal : terminals) {
+    SCOPED_TRACE(terminal.name);
+    TemporaryDirectory dir;
+    PtySetup setup = pictureTerminal(dir, {"--terminal"});
+    setup.answer = terminal.answer;
+    PtySmear smear(setup);
+    ASSERT_TRUE(smear.started());
+    ASSERT_TRUE(smear.readUntilContains(terminal.drawnWith)) << smear.output.substr(0, 200);
+    ASSERT_TRUE(smear.type("x"));
+    const int status = smear.waitForEnd();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << testing_support::readFile(dir.file("err"));
+    EXPECT_EQ(smear.output.find(terminal.never), std::string::npos);
+    EXPECT_TRUE(sameModes(smear.modes(), smear.modesBefore()));
+  }
+}
+
+TEST(TerminalEndToEnd, WithoutADisplayATerminalShowsThePictureAndSaysSoFirst) {
+  TemporaryDirectory dir;
+  PtySetup setup = pictureTerminal(dir, {});
+  setup.environment.push_back("DISPLAY=");
+  setup.environment.push_back("WAYLAND_DISPLAY=");
+  PtySmear smear(setup);
+  ASSERT_TRUE(smear.started());
+  ASSERT_TRUE(smear.readUntilContains(kClearScreen));
+  ASSERT_TRUE(smear.type("x"));
+  const int status = smear.waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string errors = testing_support::readFile(dir.file("err"));
+  const std::string first = errors.substr(0, errors.find('\n'));
+  EXPECT_NE(first.find("showing the picture in this terminal instead"), std::string::npos)
+      << errors;
+}
+
+TEST(TerminalEndToEnd, ATerminalTooSmallIsLeftAloneAndTold) {
+  TemporaryDirectory dir;
+  PtySetup setup = pictureTerminal(dir, {"--terminal"});
+  setup.columns = 6;
+  setup.rows = 3;
+  PtySmear smear(setup);
+  ASSERT_TRUE(smear.started());
+  const int status = smear.waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_NE(testing_support::readFile(dir.file("err")).find("too small"), std::string::npos);
+  EXPECT_EQ(smear.output.find(kEnterAlternateScreen), std::string::npos);
+  EXPECT_TRUE(sameModes(smear.modes(), smear.modesBefore()));
+}
+
+TEST(TerminalEndToEnd, BadTerminalCommandLinesAreRefused) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* says;
+  } cases[] = {
+      // Standard input and output are a file and /dev/null here, not a terminal.
+      {{"--terminal"}, "is not a terminal"},
+      {{"--terminal=bogus"}, "bogus"},
+      {{"--terminal", "--headless"}, "exclude each other"},
+      {{"--terminal", "sixel"}, "sixel"},
+  };
+  for (const auto& c : cases) {
+    const auto r = runSmear(c.arguments);
+    EXPECT_EQ(r.status, 2) << c.arguments[0];
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
