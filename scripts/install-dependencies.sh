@@ -11,7 +11,7 @@ packages=(cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev libcli11-dev c
           libgtest-dev libgmock-dev libbenchmark-dev)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(xvfb xdotool imagemagick x11-apps x11-utils libx11-dev clang libclang-rt-14-dev time
-            libsixel-bin)
+             libsixel-bin)
 fi
 web_packages=(emscripten nodejs python3)
 if [[ "${1:-}" == "--web" ]]; then

@@ -33,7 +33,8 @@ struct PtySetup {
   std::vector<std::string> arguments;
   std::vector<std::string> environment;  // NAME=value, added to the test's own
   TerminalAnswer answer = TerminalAnswer::Nothing;
-  std::string errorFile;  // standard error to this file; empty: the terminal
+  std::string errorFile;        // standard error to this file; empty: the terminal
+  bool hangUpsIgnored = false;  // started as nohup starts a program
 };
 
 class PtySmear {
@@ -94,6 +95,7 @@ class PtySmear {
         dup2(terminal_, 0);
         dup2(terminal_, 1);
         dup2(errors >= 0 ? errors : terminal_, 2);
+        if (setup.hangUpsIgnored) ::signal(SIGHUP, SIG_IGN);
         const rlimit noCore{0, 0};
         setrlimit(RLIMIT_CORE, &noCore);
         execve(argv[0], argv.data(), envp.data());

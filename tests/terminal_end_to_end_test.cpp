@@ -420,6 +420,24 @@ TEST(TerminalEndToEnd, EveryWayOfEndingGivesTheTerminalBack) {
   }
 }
 
+// As nohup leaves it: a hang-up does not end the program, a key still does.
+TEST(TerminalEndToEnd, HangUpsIgnoredFromTheStartStayIgnored) {
+  TemporaryDirectory dir;
+  PtySetup setup = pictureTerminal(dir, {"--terminal=symbols"});
+  setup.hangUpsIgnored = true;
+  PtySmear smear(setup);
+  ASSERT_TRUE(smear.started());
+  ASSERT_TRUE(smear.readUntilContains(kClearScreen));
+  smear.signal(SIGHUP);
+  const std::size_t signalled = smear.output.size();
+  // Still drawing: the next picture comes.
+  ASSERT_TRUE(smear.readUntil([&](const std::string& o) { return o.size() > signalled; }));
+  ASSERT_TRUE(smear.type("x"));
+  const int status = smear.waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST(TerminalEndToEnd, ASuspendGivesTheTerminalBackAndTheResumeDrawsAfresh) {
   TemporaryDirectory dir;
   PtySmear smear(pictureTerminal(dir, {"--terminal=symbols"}));
