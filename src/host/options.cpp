@@ -124,6 +124,7 @@ ParseOutcome parseOptions(int argc, char** argv) {
       "                       where the desktop takes PrtSc for itself)\n"
       "  Ctrl-Up, Ctrl-Down   twice or half as many frames a second\n"
       "The window's title shows the speed once changed, a pause, and a saved screenshot.\n"
+      "In the terminal (--terminal), Ctrl-Up, Ctrl-Down and Pause act as in the window.\n"
       "\n"
       "Output files: - is standard output; links are followed, FIFOs and devices written in\n"
       "place, regular files written whole under a temporary name and renamed into place.\n"
@@ -131,7 +132,8 @@ ParseOutcome parseOptions(int argc, char** argv) {
       "Exit status: 0 when a key, the end of redirected input or of a key script, or closing the\n"
       "window ended the program; the error number (5, 6, 7, 9, 11, 14, 16) after a run-time\n"
       "error report; 2 for a bad command line; 3 when the host failed (no display, the display\n"
-      "went away, a file that cannot be written, a standard input that cannot be read); 120\n"
+      "went away, a terminal too small or gone, a file that cannot be written, a standard input\n"
+      "that cannot be read); 120\n"
       "\"Requires DOS 2.10 or later\"; 121 \"Out of memory\" at start-up; 122 DOS below 2; 130,\n"
       "143 and 129 after SIGINT, SIGTERM and SIGHUP.");
 
