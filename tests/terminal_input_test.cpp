@@ -163,6 +163,7 @@ TEST(TerminalQueries, TheAnswersChooseTheProtocol) {
   };
   const TerminalAnswers sixel = answered({"\x1b[?62;4;22c"});
   const TerminalAnswers kittyAndSixel = answered({"\x1b_Gi=31;OK\x1b\\", "\x1b[?62;4c"});
+  const TerminalAnswers kitty = answered({"\x1b_Gi=31;OK\x1b\\", "\x1b[?62c"});
   const TerminalAnswers plain = answered({"\x1b[?1;2c"});
   const TerminalAnswers none;
   // The class number 4 is no feature: only the features after it count.
@@ -174,7 +175,8 @@ TEST(TerminalQueries, TheAnswersChooseTheProtocol) {
     PictureProtocol chosen;
   } cases[] = {
       {TerminalMode::Auto, sixel, false, PictureProtocol::Sixel},
-      {TerminalMode::Auto, kittyAndSixel, false, PictureProtocol::Kitty},
+      {TerminalMode::Auto, kittyAndSixel, false, PictureProtocol::Sixel},
+      {TerminalMode::Auto, kitty, false, PictureProtocol::Kitty},
       {TerminalMode::Auto, plain, false, PictureProtocol::Symbols},
       {TerminalMode::Auto, none, false, PictureProtocol::Symbols},
       {TerminalMode::Auto, classFour, false, PictureProtocol::Symbols},

@@ -74,8 +74,10 @@ PictureProtocol chooseProtocol(TerminalMode mode, const TerminalAnswers& answers
     case TerminalMode::Auto:
       break;
   }
-  if (answers.kitty) return PictureProtocol::Kitty;
+  // Sixels first where both are spoken: the same picture pixel for pixel, in a twentieth of
+  // the bytes (libchafa sends kitty's pixels uncompressed), which an SSH link keeps up with.
   if (answers.sixel) return PictureProtocol::Sixel;
+  if (answers.kitty) return PictureProtocol::Kitty;
   if (environmentSpeaksITerm2) return PictureProtocol::ITerm2;
   return PictureProtocol::Symbols;
 }

@@ -27,8 +27,8 @@ struct TerminalAnswers {
 // `askPixels`, the text area's and a cell's size in pixels come first.
 std::string capabilityQueries(bool askPixels);
 
-// The protocol a mode asks for: in `auto` the best the terminal answered to (kitty, then
-// sixel), else iTerm2's when the environment names a terminal that speaks it, else
+// The protocol a mode asks for: in `auto` the best the terminal answered to (sixel, then
+// kitty), else iTerm2's when the environment names a terminal that speaks it, else
 // character cells.
 PictureProtocol chooseProtocol(TerminalMode mode, const TerminalAnswers& answers,
                                bool environmentSpeaksITerm2);
