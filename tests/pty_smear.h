@@ -135,6 +135,16 @@ class PtySmear {
   }
   void signal(int number) const { kill(program_, number); }
 
+  // A new size, as when the terminal's window is resized: the program is sent SIGWINCH.
+  void resize(int columns, int rows, int pixelWidth, int pixelHeight) const {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_xpixel = static_cast<unsigned short>(pixelWidth);
+    size.ws_ypixel = static_cast<unsigned short>(pixelHeight);
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+
   // The terminal's modes now, and as they were before the program started.
   termios modes() const {
     termios now{};

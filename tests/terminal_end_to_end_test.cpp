@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -418,6 +420,41 @@ TEST(TerminalEndToEnd, EveryWayOfEndingGivesTheTerminalBack) {
       EXPECT_NE(smear.output.find(way.after, left), std::string::npos) << smear.output.substr(left);
     }
   }
+}
+
+TEST(TerminalEndToEnd, AResizeDrawsAfreshAtTheNewSize) {
+  TemporaryDirectory dir;
+  PtySmear smear(pictureTerminal(dir, {"--terminal=symbols"}));
+  ASSERT_TRUE(smear.started());
+  ASSERT_TRUE(smear.readUntilContains(kClearScreen));
+  const std::size_t before = smear.output.size();
+  // 40 x 12 cells of 10 x 20 pixels: the picture is 32 x 12 cells from the fifth column.
+  smear.resize(40, 12, 400, 240);
+  std::size_t cleared = std::string::npos;
+  ASSERT_TRUE(smear.readUntil([&](const std::string& output) {
+    cleared = output.find(kClearScreen, before);
+    // A picture ends with the colours reset.
+    return cleared != std::string::npos &&
+           output.find("\x1b[0m", cleared + std::strlen(kClearScreen)) != std::string::npos;
+  }));
+  int moves = 0;
+  for (std::size_t at = smear.output.find("\x1b[", cleared + 1); at != std::string::npos;
+       at = smear.output.find("\x1b[", at + 2)) {
+    int row = 0, column = 0;
+    char final = 0;
+    if (std::sscanf(smear.output.c_str() + at, "\x1b[%d;%d%c", &row, &column, &final) == 3 &&
+        final == 'H') {
+      ++moves;
+      EXPECT_LE(row, 12);
+      EXPECT_GE(column, 5);
+      EXPECT_LE(column, 36);
+    }
+  }
+  EXPECT_GT(moves, 0);
+  ASSERT_TRUE(smear.type("x"));
+  const int status = smear.waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // As nohup leaves it: a hang-up does not end the program, a key still does.
