@@ -422,7 +422,7 @@ TEST(TerminalEndToEnd, EveryWayOfEndingGivesTheTerminalBack) {
   }
 }
 
-TEST(TerminalEndToEnd, AResizeDrawsAfreshAtTheNewSize) {
+TEST(TerminalEndToEnd, AResizeDrawsAfreshAtTheNewSizeOrSaysItIsTooSmall) {
   TemporaryDirectory dir;
   PtySmear smear(pictureTerminal(dir, {"--terminal=symbols"}));
   ASSERT_TRUE(smear.started());
@@ -451,6 +451,14 @@ TEST(TerminalEndToEnd, AResizeDrawsAfreshAtTheNewSize) {
     }
   }
   EXPECT_GT(moves, 0);
+  // Too small for a picture: it says so, once, and draws again when there is room.
+  const std::size_t small = smear.output.size();
+  smear.resize(80, 3, 800, 60);
+  ASSERT_TRUE(smear.readUntilContains("smear: make th", small));
+  const std::size_t told = smear.output.size();
+  smear.resize(80, 30, 800, 600);
+  ASSERT_TRUE(smear.readUntilContains(kClearScreen, told));
+  EXPECT_EQ(smear.output.find("smear: make th", told), std::string::npos);
   ASSERT_TRUE(smear.type("x"));
   const int status = smear.waitForEnd();
   ASSERT_TRUE(WIFEXITED(status)) << status;

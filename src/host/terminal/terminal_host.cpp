@@ -267,7 +267,7 @@ class TerminalHost final : public CommonHost {
     const std::optional<PictureLayout> layout =
         layoutPicture(picture_.protocol(), size_, image.width, image.height);
     if (!layout) {
-      showTooSmall();
+      if (layout_ || redraw_) showTooSmall();
     } else {
       if (redraw_ || !layout_ || !(*layout == *layout_)) {
         session_.send(kClear);
@@ -281,7 +281,8 @@ class TerminalHost final : public CommonHost {
     redraw_ = false;
   }
 
-  // Until the terminal grows, it says why it shows nothing, as much as fits on its first row.
+  // Until the terminal grows, it says why it shows nothing, as much as fits on its first row
+  // (once: it stays until the next resize).
   void showTooSmall() {
     std::string words = "smear: make the terminal larger (at least " +
                         std::to_string(kFewestColumns) + " x " + std::to_string(kFewestRows) + ")";
