@@ -581,7 +581,7 @@ TEST(TerminalEndToEnd, BadTerminalCommandLinesAreRefused) {
       {{"--terminal"}, "is not a terminal"},
       {{"--terminal=bogus"}, "bogus"},
       {{"--terminal", "--headless"}, "exclude each other"},
-      {{"--terminal", "sixel"}, "sixel"},
+      {{"--terminal=symbol"}, "'symbol' is not a mode; give auto, kitty, sixel or symbols"},
   };
   for (const auto& c : cases) {
     const auto r = runSmear(c.arguments);

@@ -104,10 +104,19 @@ ParseOutcome parseOptions(int argc, char** argv) {
       ->check(numberFrom(kFramesPerSecondRange))
       ->type_name("N")
       ->default_str("1000");
-  app.add_flag("--terminal{auto}", terminalMode,
-               "Run in this terminal instead of a window: =auto the best graphics it answers to, "
-               "=kitty, =sixel or =symbols (coloured character cells)")
-      ->check(CLI::IsMember({"auto", "kitty", "sixel", "symbols"}));
+  app.add_option("--terminal", terminalMode,
+                 "Run in this terminal instead of a window: =auto (or nothing) the best graphics "
+                 "it answers to, =kitty, =sixel or =symbols (coloured character cells)")
+      ->expected(0, 1)
+      ->check(CLI::Validator(
+          [](std::string& mode) -> std::string {
+            for (const char* known : {"", "auto", "kitty", "sixel", "symbols"}) {
+              if (mode == known) return {};
+            }
+            return "'" + mode + "' is not a mode; give auto, kitty, sixel or symbols";
+          },
+          ""))
+      ->type_name("[=auto|kitty|sixel|symbols]");
   app.add_flag("--version", versionAsked, "Print the version and end");
   app.footer(
       "Keys: in a window from the keyboard and the --keys script; headless from the script\n"
