@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "host/output_file.h"
@@ -45,6 +46,21 @@ CLI::Validator numberFrom(double lowest, double highest, const std::string& acce
         return "'" + text + "' is not accepted; give " + accepted;
       },
       "");
+}
+
+// An X window's id as xwininfo and screen savers write it: decimal, or hexadecimal after 0x.
+std::optional<std::uint32_t> parseWindowId(const std::string& text) {
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const char* first = text.data() + (hex ? 2 : 0);
+  const char* end = text.data() + text.size();
+  std::uint32_t id = 0;
+  const auto [rest, error] = std::from_chars(first, end, id, hex ? 16 : 10);
+  // from_chars takes a sign; an id has none.
+  if (first == end || *first == '-' || *first == '+' || error != std::errc() || rest != end ||
+      id == 0) {
+    return std::nullopt;
+  }
+  return id;
 }
 
 HandleChoice handleChoice(const std::string& s) {
@@ -111,6 +127,13 @@ ParseOutcome parseOptions(int argc, char** argv) {
       ->check(numberFrom(0, 10000000, "frames a second from 0 (no cap) to 10000000", false))
       ->type_name("N")
       ->default_str("1000");
+  std::string windowId;
+  app.add_option("--window-id", windowId,
+                 "Draw into this existing X window (decimal or 0x hex), as a screen saver gives "
+                 "one; also XSCREENSAVER_WINDOW")
+      ->type_name("ID");
+  app.add_flag("--root", o.rootWindow,
+               "Draw into the root window (or the one XSCREENSAVER_WINDOW names)");
   app.add_flag("--version", versionAsked, "Print the version and end");
   app.footer(
       "Keys: in a window from the keyboard and the --keys script; headless from the script\n"
@@ -127,6 +150,10 @@ ParseOutcome parseOptions(int argc, char** argv) {
       "                       where the desktop takes PrtSc for itself)\n"
       "  Ctrl-Up, Ctrl-Down   twice or half as many frames a second\n"
       "The window's title shows the speed once changed, a pause, and a saved screenshot.\n"
+      "\n"
+      "Screen saver: --window-id ID, --root, or XSCREENSAVER_WINDOW in the environment draw into\n"
+      "a window the screen saver owns. It owns the input too: no key reaches the program, which\n"
+      "runs until SIGTERM ends it (status 143) and leaves the window as it was given.\n"
       "\n"
       "Output files: - is standard output; links are followed, FIFOs and devices written in\n"
       "place, regular files written whole under a temporary name and renamed into place.\n"
@@ -192,6 +219,42 @@ ParseOutcome parseOptions(int argc, char** argv) {
   o.machine.enhancedKeyboard = keyboard == "enhanced";
   o.stdinChoice = handleChoice(stdinChoice);
   o.stdoutChoice = handleChoice(stdoutChoice);
+
+  if (app.count("--window-id") > 0) {
+    o.givenWindow = parseWindowId(windowId);
+    if (!o.givenWindow) {
+      return fail("--window-id: '" + windowId +
+                  "' is not a window id; give its number, decimal or 0x hex (as xwininfo "
+                  "shows it)");
+    }
+    if (o.rootWindow) return fail("--window-id and --root name two windows; give one of them");
+  }
+  if (o.headless && o.drawsIntoGivenWindow()) {
+    return fail(std::string(o.rootWindow ? "--root" : "--window-id") +
+                " draws into a window, and --headless into none; give one of them");
+  }
+  // A screen saver names its window in the environment; the command line still decides.
+  if (const char* variable = std::getenv("XSCREENSAVER_WINDOW");
+      variable != nullptr && *variable != '\0' && !o.headless && !o.givenWindow) {
+    o.givenWindow = parseWindowId(variable);
+    if (!o.givenWindow) {
+      return fail(std::string("XSCREENSAVER_WINDOW: '") + variable +
+                  "' is not a window id; it takes the window's number, decimal or 0x hex");
+    }
+    o.rootWindow = false;
+  }
+  // The screen saver owns the input: only an explicit --stdin stream makes the program read.
+  if (o.drawsIntoGivenWindow() && o.stdinChoice == HandleChoice::Auto) {
+    o.stdinChoice = HandleChoice::Console;
+  }
+  if (o.drawsIntoGivenWindow()) {
+    for (const char* option : {"--scale", "--fullscreen"}) {
+      if (app.count(option) > 0) {
+        std::cerr << "smear: warning: " << option
+                  << " has no effect in a given window (the picture fills it)\n";
+      }
+    }
+  }
 
   if (o.headless) {
     std::vector<std::string> ignored;

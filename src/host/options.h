@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,11 @@ struct Options {
   int scale = 0;  // 0: the largest whole multiple that fits the desktop
   bool fullscreen = false;
   double framesPerSecond = 1000;  // 0: no cap
+  // A window that is not ours, as screen savers give one (--window-id, XSCREENSAVER_WINDOW), or
+  // the root window (--root): drawn into instead of opening a window.
+  std::optional<std::uint32_t> givenWindow;
+  bool rootWindow = false;
+  bool drawsIntoGivenWindow() const { return givenWindow.has_value() || rootWindow; }
 };
 
 struct ParseOutcome {

@@ -4,7 +4,8 @@
 
 namespace host {
 
-// Run the program in a window on the desktop. Returns the exit status.
+// Run the program in a window on the desktop, or in the X window the options give (a screen
+// saver's, or the root window). Returns the exit status.
 int runInWindow(const Options& options, RunFiles& files);
 
 }  // namespace host
