@@ -142,7 +142,7 @@ class GivenWindowSizes : public GivenWindow, public testing::WithParamInterface<
 TEST_P(GivenWindowSizes, ShowsTheProgramsOwnScreenshotScaledAndIsLeftAsItWasGiven) {
   const int width = GetParam().width, height = GetParam().height;
   PlainXWindow window(width, height);
-  ASSERT_TRUE(window.made());
+  ASSERT_TRUE(window.made()) << window.problem();
   std::vector<std::string> arguments = {"--window-id", hexId(window.id())};
   for (const std::string& a : creditLineThenWait()) arguments.push_back(a);
   Smear smear(arguments, directory_.path());
@@ -174,23 +174,45 @@ INSTANTIATE_TEST_SUITE_P(
                     Size{"TallerThanFourToThree", 800, 700}),
     [](const testing::TestParamInfo<Size>& info) { return std::string(info.param.name); });
 
-// The screen saver names its window in the environment and runs the hack with --root, or with
-// nothing: either way the picture goes into that window.
-TEST_F(GivenWindow, XscreensaverWindowNamesTheWindow) {
-  for (const std::vector<std::string>& options :
-       {std::vector<std::string>{"--root"}, std::vector<std::string>{}}) {
-    SCOPED_TRACE(options.empty() ? "no option" : options.front());
-    PlainXWindow window(640, 480);
-    ASSERT_TRUE(window.made());
-    std::vector<std::string> arguments = options;
-    for (const std::string& a : creditLineThenWait()) arguments.push_back(a);
-    Smear smear(arguments, directory_.path(), Input::Console, displayName(),
-                {"XSCREENSAVER_WINDOW=" + std::to_string(window.id())});
-    EXPECT_TRUE(waitForCreditLineIn(window.id(), 640, 480)) << smear.errors();
-    kill(smear.pid(), SIGTERM);
-    EXPECT_EQ(smear.waitForExit(), 143) << smear.errors();
+// The ways screen savers name the window: in the environment, running the hack with --root
+// (a screen saver's daemon) or with nothing; or in the environment and with --window-id after
+// the hack's own --root (a screen saver's preview). WINDOW is the window drawn into, OTHER
+// another one.
+struct Naming {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* environment;
+};
+
+class GivenWindowNamings : public GivenWindow, public testing::WithParamInterface<Naming> {};
+
+TEST_P(GivenWindowNamings, DrawIntoTheWindowNamed) {
+  // Side by side: the screen shows each, and the screen is what is read.
+  PlainXWindow window(640, 480), other(64, 48, 700, 0);
+  ASSERT_TRUE(window.made() && other.made()) << window.problem() << other.problem();
+  const auto named = [&](const std::string& text) {
+    return text == "WINDOW" ? hexId(window.id()) : text == "OTHER" ? hexId(other.id()) : text;
+  };
+  std::vector<std::string> arguments;
+  for (const std::string& a : GetParam().arguments) arguments.push_back(named(a));
+  for (const std::string& a : creditLineThenWait()) arguments.push_back(a);
+  std::vector<std::string> environment;
+  if (GetParam().environment != nullptr) {
+    environment.push_back("XSCREENSAVER_WINDOW=" + named(GetParam().environment));
   }
+  Smear smear(arguments, directory_.path(), Input::Console, displayName(), environment);
+  EXPECT_TRUE(waitForCreditLineIn(window.id(), 640, 480)) << smear.errors();
+  kill(smear.pid(), SIGTERM);
+  EXPECT_EQ(smear.waitForExit(), 143) << smear.errors();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, GivenWindowNamings,
+    testing::Values(Naming{"EnvironmentAndRoot", {"--root"}, "WINDOW"},
+                    Naming{"EnvironmentAlone", {}, "WINDOW"},
+                    Naming{"RootThenWindowId", {"--root", "--window-id", "WINDOW"}, "WINDOW"},
+                    Naming{"WindowIdOverTheEnvironment", {"--window-id", "WINDOW"}, "OTHER"}),
+    [](const testing::TestParamInfo<Naming>& info) { return std::string(info.param.name); });
 
 TEST_F(GivenWindow, RootDrawsIntoTheRootWindow) {
   const unsigned long root = testing_support::xRootWindow();
@@ -206,7 +228,7 @@ TEST_F(GivenWindow, RootDrawsIntoTheRootWindow) {
 // The screen saver took its window away: the program ends as when a window is closed.
 TEST_F(GivenWindow, AWindowDestroyedWhileTheProgramWaitsEndsIt) {
   PlainXWindow window(640, 480);
-  ASSERT_TRUE(window.made());
+  ASSERT_TRUE(window.made()) << window.problem();
   Smear smear(
       {"--window-id", std::to_string(window.id()), "--keys", "200:?", "--stdout", "console"},
       directory_.path());
@@ -219,7 +241,7 @@ TEST_F(GivenWindow, AWindowThatDoesNotExistIsAHostFailureNamingIt) {
   // Made and destroyed: the server gives its number to no other window while the test's
   // connection, whose range it is in, stays open.
   PlainXWindow window(64, 48);
-  ASSERT_TRUE(window.made());
+  ASSERT_TRUE(window.made()) << window.problem();
   const unsigned long gone = window.id();
   window.destroy();
   Smear smear({"--window-id", hexId(gone)}, directory_.path());
@@ -258,7 +280,6 @@ TEST(GivenWindowOptions, BadValuesAreABadCommandLine) {
       {{"--window-id", "0"}, {}, "'0' is not a window id"},
       {{"--window-id", "4294967296"}, {}, "'4294967296' is not a window id"},
       {{"--window-id", "0x1ffffffff"}, {}, "'0x1ffffffff' is not a window id"},
-      {{"--window-id", "7", "--root"}, {}, "give one of them"},
       {{"--root", "--headless"}, {}, "--headless"},
       {{"--window-id", "7", "--headless"}, {}, "--headless"},
       {{}, {"XSCREENSAVER_WINDOW=window"}, "XSCREENSAVER_WINDOW: 'window' is not a window id"},

@@ -2,6 +2,10 @@
 
 #include <X11/Xlib.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 namespace testing_support {
 namespace {
 
@@ -15,13 +19,21 @@ int ignoreError(Display*, XErrorEvent*) {
 struct PlainXWindow::Connection {
   Display* display = nullptr;
   Window window = 0;
+  std::string problem;
 };
 
-PlainXWindow::PlainXWindow(int width, int height) : connection_(std::make_unique<Connection>()) {
+PlainXWindow::PlainXWindow(int width, int height, int x, int y)
+    : connection_(std::make_unique<Connection>()) {
   Connection& c = *connection_;
+  errno = 0;
   c.display = XOpenDisplay(nullptr);
-  if (c.display == nullptr) return;
-  c.window = XCreateSimpleWindow(c.display, DefaultRootWindow(c.display), 0, 0,
+  if (c.display == nullptr) {
+    const char* name = std::getenv("DISPLAY");
+    c.problem = std::string("cannot open the display '") + (name != nullptr ? name : "") + "'" +
+                (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string());
+    return;
+  }
+  c.window = XCreateSimpleWindow(c.display, DefaultRootWindow(c.display), x, y,
                                  static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0,
                                  WhitePixel(c.display, DefaultScreen(c.display)));
   XStoreName(c.display, c.window, "given");
@@ -43,6 +55,10 @@ PlainXWindow::~PlainXWindow() {
 
 bool PlainXWindow::made() const {
   return connection_->window != 0;
+}
+
+std::string PlainXWindow::problem() const {
+  return connection_->problem;
 }
 
 unsigned long PlainXWindow::id() const {

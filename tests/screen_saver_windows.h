@@ -17,15 +17,18 @@ struct XWindowState {
 };
 
 // A plain window of its own, as a screen saver makes one for its hack: white until drawn
-// into, named "given". Destroyed with the object, unless destroy() did it first.
+// into, named "given", at (x, y) of the screen. Destroyed with the object, unless destroy()
+// did it first.
 class PlainXWindow {
  public:
-  PlainXWindow(int width, int height);
+  PlainXWindow(int width, int height, int x = 0, int y = 0);
   PlainXWindow(const PlainXWindow&) = delete;
   PlainXWindow& operator=(const PlainXWindow&) = delete;
   ~PlainXWindow();
 
   bool made() const;
+  // Why it was not made.
+  std::string problem() const;
   unsigned long id() const;
   void destroy();
 

@@ -133,7 +133,7 @@ ParseOutcome parseOptions(int argc, char** argv) {
                  "one; also XSCREENSAVER_WINDOW")
       ->type_name("ID");
   app.add_flag("--root", o.rootWindow,
-               "Draw into the root window (or the one XSCREENSAVER_WINDOW names)");
+               "Draw into the root window (or the one --window-id or XSCREENSAVER_WINDOW names)");
   app.add_flag("--version", versionAsked, "Print the version and end");
   app.footer(
       "Keys: in a window from the keyboard and the --keys script; headless from the script\n"
@@ -161,9 +161,9 @@ ParseOutcome parseOptions(int argc, char** argv) {
       "Exit status: 0 when a key, the end of redirected input or of a key script, or closing the\n"
       "window ended the program; the error number (5, 6, 7, 9, 11, 14, 16) after a run-time\n"
       "error report; 2 for a bad command line; 3 when the host failed (no display, the display\n"
-      "went away, a file that cannot be written, a standard input that cannot be read); 120\n"
-      "\"Requires DOS 2.10 or later\"; 121 \"Out of memory\" at start-up; 122 DOS below 2; 130\n"
-      "and 143 after SIGINT and SIGTERM.");
+      "went away, a given window that does not exist, a file that cannot be written, a\n"
+      "standard input that cannot be read); 120 \"Requires DOS 2.10 or later\"; 121 \"Out of\n"
+      "memory\" at start-up; 122 DOS below 2; 130 and 143 after SIGINT and SIGTERM.");
 
   try {
     app.parse(argc, argv);
@@ -227,7 +227,8 @@ ParseOutcome parseOptions(int argc, char** argv) {
                   "' is not a window id; give its number, decimal or 0x hex (as xwininfo "
                   "shows it)");
     }
-    if (o.rootWindow) return fail("--window-id and --root name two windows; give one of them");
+    // Screen savers add the window they give to a hack's own command, --root included.
+    o.rootWindow = false;
   }
   if (o.headless && o.drawsIntoGivenWindow()) {
     return fail(std::string(o.rootWindow ? "--root" : "--window-id") +
