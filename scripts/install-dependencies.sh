@@ -2,6 +2,7 @@
 # Installs the Debian packages smear needs, the ones that are missing only.
 #   install-dependencies.sh            what building and running need
 #   install-dependencies.sh --tests    also what the tests need (window tests under Xvfb, fuzzing)
+#   install-dependencies.sh --package  also what making the Debian package needs
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev libcli11-dev console-data
@@ -9,6 +10,9 @@ packages=(cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev libcli11-dev c
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(xvfb xdotool imagemagick x11-apps x11-utils libx11-dev clang libclang-rt-14-dev time)
   packages+=(man-db desktop-file-utils appstream libxml2-utils)
+fi
+if [[ "${1:-}" == "--package" ]]; then
+  packages+=(dpkg-dev file)
 fi
 
 missing=()
