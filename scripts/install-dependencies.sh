@@ -9,7 +9,7 @@ packages=(cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev libcli11-dev c
           libgtest-dev libgmock-dev libbenchmark-dev imagemagick)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(xvfb xdotool imagemagick x11-apps x11-utils libx11-dev clang libclang-rt-14-dev time)
-  packages+=(man-db desktop-file-utils appstream libxml2-utils)
+  packages+=(man-db desktop-file-utils appstream libxml2-utils dpkg-dev file mmdebstrap)
 fi
 if [[ "${1:-}" == "--package" ]]; then
   packages+=(dpkg-dev file)
