@@ -2,16 +2,18 @@
 # Installs the Debian packages smear needs, the ones that are missing only.
 #   install-dependencies.sh            what building and running need
 #   install-dependencies.sh --tests    also what the tests need (window tests under Xvfb, fuzzing,
-#                                      the web page's build and its browsers)
+#                                      the web page's build and its browsers, the installed files)
 #   install-dependencies.sh --web      also what building and serving the web page need
+#   install-dependencies.sh --package  also what making the Debian package needs
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev libcli11-dev console-data
-          libchafa-dev libsixel-dev
+          libchafa-dev libsixel-dev imagemagick
           libgtest-dev libgmock-dev libbenchmark-dev)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(xvfb xdotool imagemagick x11-apps x11-utils libx11-dev clang libclang-rt-14-dev time
              libsixel-bin)
+  packages+=(man-db desktop-file-utils appstream libxml2-utils dpkg-dev file mmdebstrap)
 fi
 web_packages=(emscripten nodejs python3)
 if [[ "${1:-}" == "--web" ]]; then
@@ -21,6 +23,9 @@ if [[ "${1:-}" == "--tests" ]]; then
   packages+=("${web_packages[@]}" chromium firefox-esr)
   # npm comes with NodeSource's Node.js; Debian's has it in a package of its own.
   command -v npm >/dev/null || packages+=(npm)
+fi
+if [[ "${1:-}" == "--package" ]]; then
+  packages+=(dpkg-dev file)
 fi
 
 missing=()

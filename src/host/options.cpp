@@ -4,7 +4,9 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "host/number_check.h"
@@ -38,6 +40,21 @@ CLI::Validator numberFrom(const NumberRange& range) {
 
 CLI::Validator numberFrom(double lowest, double highest, std::string_view accepted) {
   return numberFrom(NumberRange{lowest, highest, accepted});
+}
+
+// An X window's id as xwininfo and screen savers write it: decimal, or hexadecimal after 0x.
+std::optional<std::uint32_t> parseWindowId(const std::string& text) {
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const char* first = text.data() + (hex ? 2 : 0);
+  const char* end = text.data() + text.size();
+  std::uint32_t id = 0;
+  const auto [rest, error] = std::from_chars(first, end, id, hex ? 16 : 10);
+  // from_chars takes a sign; an id has none.
+  if (first == end || *first == '-' || *first == '+' || error != std::errc() || rest != end ||
+      id == 0) {
+    return std::nullopt;
+  }
+  return id;
 }
 
 HandleChoice handleChoice(const std::string& s) {
@@ -117,6 +134,13 @@ ParseOutcome parseOptions(int argc, char** argv) {
           },
           ""))
       ->type_name("[=auto|kitty|sixel|symbols]");
+  std::string windowId;
+  app.add_option("--window-id", windowId,
+                 "Draw into this existing X window (decimal or 0x hex), as a screen saver gives "
+                 "one; also XSCREENSAVER_WINDOW")
+      ->type_name("ID");
+  app.add_flag("--root", o.rootWindow,
+               "Draw into the root window (or the one --window-id or XSCREENSAVER_WINDOW names)");
   app.add_flag("--version", versionAsked, "Print the version and end");
   app.footer(
       "Keys: in a window from the keyboard and the --keys script; headless from the script\n"
@@ -135,16 +159,20 @@ ParseOutcome parseOptions(int argc, char** argv) {
       "The window's title shows the speed once changed, a pause, and a saved screenshot.\n"
       "In the terminal (--terminal), Ctrl-Up, Ctrl-Down and Pause act as in the window.\n"
       "\n"
+      "Screen saver: --window-id ID, --root, or XSCREENSAVER_WINDOW in the environment draw into\n"
+      "a window the screen saver owns. It owns the input too: no key reaches the program, which\n"
+      "runs until SIGTERM ends it (status 143) and leaves the window as it was given.\n"
+      "\n"
       "Output files: - is standard output; links are followed, FIFOs and devices written in\n"
       "place, regular files written whole under a temporary name and renamed into place.\n"
       "\n"
       "Exit status: 0 when a key, the end of redirected input or of a key script, or closing the\n"
       "window ended the program; the error number (5, 6, 7, 9, 11, 14, 16) after a run-time\n"
       "error report; 2 for a bad command line; 3 when the host failed (no display, the display\n"
-      "went away, a terminal too small or gone, a file that cannot be written, a standard input\n"
-      "that cannot be read); 120\n"
-      "\"Requires DOS 2.10 or later\"; 121 \"Out of memory\" at start-up; 122 DOS below 2; 130,\n"
-      "143 and 129 after SIGINT, SIGTERM and SIGHUP.");
+      "went away, a given window that does not exist, a terminal too small or gone, a file that\n"
+      "cannot be written, a standard input that cannot be read); 120 \"Requires DOS 2.10 or\n"
+      "later\"; 121 \"Out of memory\" at start-up; 122 DOS below 2; 130, 143 and 129 after\n"
+      "SIGINT, SIGTERM and SIGHUP.");
 
   try {
     app.parse(argc, argv);
@@ -214,6 +242,44 @@ ParseOutcome parseOptions(int argc, char** argv) {
                  : terminalMode == "sixel"   ? TerminalMode::Sixel
                  : terminalMode == "symbols" ? TerminalMode::Symbols
                                              : TerminalMode::Auto;
+  }
+
+  if (app.count("--window-id") > 0) {
+    o.givenWindow = parseWindowId(windowId);
+    if (!o.givenWindow) {
+      return fail("--window-id: '" + windowId +
+                  "' is not a window id; give its number, decimal or 0x hex (as xwininfo "
+                  "shows it)");
+    }
+    // Screen savers add the window they give to a hack's own command, --root included.
+    o.rootWindow = false;
+  }
+  if ((o.headless || o.terminal) && o.drawsIntoGivenWindow()) {
+    return fail(std::string(o.rootWindow ? "--root" : "--window-id") + " draws into a window, and " +
+                (o.headless ? "--headless" : "--terminal") + " into none; give one of them");
+  }
+  // A screen saver names its window in the environment; the command line still decides.
+  if (const char* variable = std::getenv("XSCREENSAVER_WINDOW");
+      variable != nullptr && *variable != '\0' && !o.headless && !o.terminal &&
+      !o.givenWindow) {
+    o.givenWindow = parseWindowId(variable);
+    if (!o.givenWindow) {
+      return fail(std::string("XSCREENSAVER_WINDOW: '") + variable +
+                  "' is not a window id; it takes the window's number, decimal or 0x hex");
+    }
+    o.rootWindow = false;
+  }
+  // The screen saver owns the input: only an explicit --stdin stream makes the program read.
+  if (o.drawsIntoGivenWindow() && o.stdinChoice == HandleChoice::Auto) {
+    o.stdinChoice = HandleChoice::Console;
+  }
+  if (o.drawsIntoGivenWindow()) {
+    for (const char* option : {"--scale", "--fullscreen"}) {
+      if (app.count(option) > 0) {
+        std::cerr << "smear: warning: " << option
+                  << " has no effect in a given window (the picture fills it)\n";
+      }
+    }
   }
 
   if (o.headless || o.terminal) {

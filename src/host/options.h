@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,11 @@ struct Options {
   double framesPerSecond = 1000;  // 0: no cap
   // In the terminal instead of a window (also the terminal host's speed: framesPerSecond).
   std::optional<TerminalMode> terminal;
+  // A window that is not ours, as screen savers give one (--window-id, XSCREENSAVER_WINDOW), or
+  // the root window (--root): drawn into instead of opening a window.
+  std::optional<std::uint32_t> givenWindow;
+  bool rootWindow = false;
+  bool drawsIntoGivenWindow() const { return givenWindow.has_value() || rootWindow; }
 };
 
 struct ParseOutcome {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/window_given.h"
 #include "host/window_x11.h"
 
 namespace host {
@@ -80,22 +81,27 @@ int windowScale(const Options& options) {
 
 }  // namespace
 
-std::unique_ptr<WindowDisplay> WindowDisplay::open(const Options& options, std::string& problem) {
+bool WindowDisplay::startVideo(const char* drivers) {
   // The program's own handlers act on SIGINT and SIGTERM.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Where SDL shows the window's pixels through a renderer, it never waits for the display's
   // refresh.
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, usableVideoDrivers().c_str(), SDL_HINT_DEFAULT);
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    problem = noDisplayMessage(nullptr);
-    return nullptr;
-  }
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers, SDL_HINT_DEFAULT);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
   // Should SDL's own window pixels serve on X11, they are the server's kind too, not a
   // renderer's. SDL_FRAMEBUFFER_ACCELERATION in the environment still chooses otherwise.
   if (const char* driver = SDL_GetCurrentVideoDriver();
       driver != nullptr && std::strcmp(driver, "x11") == 0) {
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  }
+  return true;
+}
+
+std::unique_ptr<WindowDisplay> WindowDisplay::open(const Options& options, std::string& problem) {
+  if (!startVideo(usableVideoDrivers().c_str())) {
+    problem = noDisplayMessage(nullptr);
+    return nullptr;
   }
   std::unique_ptr<WindowDisplay> display(new WindowDisplay);
   const int scale = windowScale(options);
@@ -115,6 +121,44 @@ std::unique_ptr<WindowDisplay> WindowDisplay::open(const Options& options, std::
   display->shared_ = X11SharedPixels::open(display->window_);
   if (display->shared_ == nullptr && SDL_GetWindowSurface(display->window_) == nullptr) {
     problem = noDisplayMessage("no pixels for the window");
+    return nullptr;
+  }
+  return display;
+}
+
+std::unique_ptr<WindowDisplay> WindowDisplay::adopt(const Options& options, std::string& problem) {
+  const std::string cannot = "cannot draw into " + givenWindowName(options) + ": ";
+  // A window given by its id is an X window, whatever else the desktop offers.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+  if (!startVideo("x11")) {
+    problem = cannot + (isSet("DISPLAY") ? std::string("the display '") + std::getenv("DISPLAY") +
+                                               "' cannot be opened (" + SDL_GetError() + ")"
+                                         : std::string("no display is set (DISPLAY is empty)"));
+    return nullptr;
+  }
+  std::unique_ptr<WindowDisplay> display(new WindowDisplay);
+  const std::optional<unsigned long> window = findGivenWindow(options, problem);
+  if (!window) {
+    problem = cannot + problem;
+    return nullptr;
+  }
+  // Gone by now, the window fails SDL's first request on it, which must not end the process.
+  watchX11Window(*window);
+  display->window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(*window));
+  if (display->window_ == nullptr || x11WindowDestroyed()) {
+    problem = cannot + (display->window_ == nullptr ? std::string(SDL_GetError())
+                                                    : std::string("it has gone"));
+    return nullptr;
+  }
+  display->given_ = true;
+  // Its destruction comes only as a raw event.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  watchX11Connection(display->window_);
+  followGivenWindow(display->window_);
+  display->eventDescriptor_ = x11ConnectionDescriptor(display->window_);
+  display->shared_ = X11SharedPixels::open(display->window_);
+  if (display->shared_ == nullptr && SDL_GetWindowSurface(display->window_) == nullptr) {
+    problem = cannot + "no pixels for it (" + SDL_GetError() + ")";
     return nullptr;
   }
   return display;
@@ -248,7 +292,7 @@ void WindowDisplay::convertChanges(const platform::Vga& vga, const Canvas& canva
 }
 
 void WindowDisplay::toggleFullscreen() {
-  if (gone()) return;
+  if (gone() || given_) return;
   const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   if (fullscreen) {
     SDL_SetWindowFullscreen(window_, 0);
@@ -262,7 +306,7 @@ void WindowDisplay::toggleFullscreen() {
 }
 
 void WindowDisplay::setTitle(const std::string& title) {
-  if (gone()) return;
+  if (gone() || given_) return;
   if (!x11SetTitle(window_, title)) SDL_SetWindowTitle(window_, title.c_str());
 }
 

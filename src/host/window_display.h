@@ -21,6 +21,9 @@ class WindowDisplay {
  public:
   // Open the window, or give nullptr and say in `problem` why none can be used.
   static std::unique_ptr<WindowDisplay> open(const Options& options, std::string& problem);
+  // Draw into the X window the options give instead (a screen saver's, or the root window),
+  // which stays as it is otherwise: not resized, retitled, unmapped or destroyed.
+  static std::unique_ptr<WindowDisplay> adopt(const Options& options, std::string& problem);
   WindowDisplay(const WindowDisplay&) = delete;
   WindowDisplay& operator=(const WindowDisplay&) = delete;
   ~WindowDisplay();
@@ -32,6 +35,8 @@ class WindowDisplay {
   void setTitle(const std::string& title);
   // Minimised, restored, exposed.
   void windowEvent(const SDL_WindowEvent& event);
+  // A raw event of the window system, which SDL passes on for a given window only.
+  void systemEvent(const SDL_SysWMmsg& message) { x11NoteEvent(message); }
   // Whether the screen must be shown again though it has not changed (exposed, resized).
   bool needsRedraw() const { return needsRedraw_; }
   // Whether showing it is any use (not minimised).
@@ -54,6 +59,8 @@ class WindowDisplay {
   };
 
   WindowDisplay() = default;
+  // SDL started for a display on which `drivers` may show a window; false when none answers.
+  static bool startVideo(const char* drivers);
   bool prepareCanvas(Canvas& canvas);
   // A colour (0x00RRGGBB) as the canvas stores it.
   Texel texelOf(Texel rgb) const;
@@ -79,6 +86,7 @@ class WindowDisplay {
   int eventDescriptor_ = -1;
   bool visible_ = true;
   bool needsRedraw_ = true;
+  bool given_ = false;  // not ours: its title and size are left alone
 };
 
 }  // namespace host

@@ -215,6 +215,9 @@ class WindowHost final : public CommonHost {
       case SDL_TEXTINPUT:
         for (std::uint16_t code : keys_.textInput(event.text.text)) type(code);
         break;
+      case SDL_SYSWMEVENT:
+        display_.systemEvent(*event.syswm.msg);
+        break;
       default:
         typeWaiting();
         break;
@@ -304,16 +307,20 @@ class WindowHost final : public CommonHost {
 
 int runInWindow(const Options& options, RunFiles& files, const NoWindow& noWindow) {
   std::string problem;
-  std::unique_ptr<WindowDisplay> display = WindowDisplay::open(options, problem);
-  if (!display && noWindow) return noWindow(problem);
+  std::unique_ptr<WindowDisplay> display = options.drawsIntoGivenWindow()
+                                               ? WindowDisplay::adopt(options, problem)
+                                               : WindowDisplay::open(options, problem);
+  // A window given by a screen saver is never traded for another way to show the picture.
+  if (!display && noWindow && !options.drawsIntoGivenWindow()) return noWindow(problem);
   if (!display) {
     std::fprintf(stderr, "smear: %s\n", problem.c_str());
     return program::kExitHostFailure;
   }
   WindowHost host(options, files, *display);
   const int status = runProgram(options, host);
-  // The screen as the program left it (the text screen), unless the window is gone.
-  if (!display->gone()) display->present(platform::pc.vga);
+  // The screen as the program left it (the text screen), unless the window is gone. A given
+  // window keeps the last picture, as the screen saver that owns it expects of a hack.
+  if (!display->gone() && !options.drawsIntoGivenWindow()) display->present(platform::pc.vga);
   return status;
 }
 

@@ -56,26 +56,40 @@ void stayAlive(Display*, void*) {
 
 }  // namespace
 
-void watchX11Connection(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+void watchX11Window(unsigned long window) {
   // SDL has loaded Xlib itself; take the same library, never a second one.
   void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
   if (xlib == nullptr) return;
   const auto setError = reinterpret_cast<SetErrorHandler>(dlsym(xlib, "XSetErrorHandler"));
+  watchedWindow = window;
+  if (setError != nullptr) setError(noteError);
+  dlclose(xlib);
+}
+
+void watchX11Connection(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  watchX11Window(info.info.x11.window);
+  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (xlib == nullptr) return;
   const auto setIoError = reinterpret_cast<SetIoErrorHandler>(dlsym(xlib, "XSetIOErrorHandler"));
   const auto setIoErrorExit =
       reinterpret_cast<SetIoErrorExitHandler>(dlsym(xlib, "XSetIOErrorExitHandler"));
-  watchedWindow = info.info.x11.window;
-
-  if (setError != nullptr) setError(noteError);
   // Without the exit handler (Xlib before 1.7) a lost connection still ends the process.
   if (setIoError != nullptr && setIoErrorExit != nullptr) {
     setIoError(noteLostConnection);
     setIoErrorExit(info.info.x11.display, stayAlive, nullptr);
   }
   dlclose(xlib);
+}
+
+void x11NoteEvent(const SDL_SysWMmsg& message) {
+  if (message.subsystem != SDL_SYSWM_X11) return;
+  const XEvent& event = message.msg.x11.event;
+  if (event.type == DestroyNotify && event.xdestroywindow.window == watchedWindow) {
+    windowDestroyed = true;
+  }
 }
 
 bool x11WindowDestroyed() {

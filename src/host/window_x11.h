@@ -12,6 +12,14 @@ namespace host {
 // can end in order. Does nothing on other video drivers.
 void watchX11Connection(SDL_Window* window);
 
+// The same, from before SDL takes over a window it did not make (a screen saver's): a window
+// that has gone already is noted from the first request on it, not fatal. After SDL_Init.
+void watchX11Window(unsigned long window);
+
+// A raw X event that SDL passes on: the watched window destroyed is noted, as its failed
+// requests note it. For a window SDL did not make, which SDL itself never hears go.
+void x11NoteEvent(const SDL_SysWMmsg& message);
+
 // The window was destroyed from outside (xdotool windowclose, a client killing it).
 bool x11WindowDestroyed();
 
