@@ -10,7 +10,7 @@ class HeadlessHost final : public CommonHost {
   using CommonHost::CommonHost;
   bool keyboardPoll() override {
     script_.deliverDue(++polls_);
-    return true;
+    return !outputFailed();
   }
   bool waitForKey() override { return script_.deliverNext(); }
 };

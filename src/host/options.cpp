@@ -47,6 +47,10 @@ CLI::Validator numberFrom(double lowest, double highest, const std::string& acce
       "");
 }
 
+// An image is shown for as many milliseconds as it has frames, and GIF counts a delay in
+// hundredths of a second, in 16 bits.
+constexpr int kMostFramesPerImage = 655350;
+
 HandleChoice handleChoice(const std::string& s) {
   return s == "console"  ? HandleChoice::Console
          : s == "stream" ? HandleChoice::Stream
@@ -83,6 +87,16 @@ ParseOutcome parseOptions(int argc, char** argv) {
   app.add_option("--screenshot", o.screenshotFile,
                  "Write the screen as a PNG to FILE when the program's ending begins")
       ->type_name("FILE");
+  app.add_option("--record", o.recordFile,
+                 "Record the run as an animated GIF in FILE (-: standard output)")
+      ->type_name("FILE");
+  app.add_option("--record-every", o.framesPerImage,
+                 "A recording's image after every N-th frame, each shown N ms")
+      ->check(
+          numberFrom(1, kMostFramesPerImage,
+                     "a whole number of frames from 1 to " + std::to_string(kMostFramesPerImage)))
+      ->type_name("N")
+      ->default_str("20");
   app.add_option("--video", video, "The display adapter")
       ->check(CLI::IsMember({"vga", "ega"}))
       ->default_str("vga");
@@ -180,11 +194,21 @@ ParseOutcome parseOptions(int argc, char** argv) {
   if (app.count("--screenshot") > 0 && o.screenshotFile.empty()) {
     return fail("--screenshot: the file name is empty");
   }
+  if (app.count("--record") > 0 && o.recordFile.empty()) {
+    return fail("--record: the file name is empty");
+  }
   // Two writers of one file: one of them would be lost.
-  if (!o.traceFile.empty() && !o.screenshotFile.empty() &&
-      sameOutputFile(o.traceFile, o.screenshotFile)) {
-    return fail("--trace '" + o.traceFile + "' and --screenshot '" + o.screenshotFile +
-                "' name one file; give each a file of its own");
+  const std::pair<const char*, const std::string*> outputs[] = {
+      {"--trace", &o.traceFile}, {"--screenshot", &o.screenshotFile}, {"--record", &o.recordFile}};
+  for (std::size_t i = 0; i < std::size(outputs); ++i) {
+    for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
+      const auto& [first, firstFile] = outputs[i];
+      const auto& [second, secondFile] = outputs[j];
+      if (!firstFile->empty() && !secondFile->empty() && sameOutputFile(*firstFile, *secondFile)) {
+        return fail(std::string(first) + " '" + *firstFile + "' and " + second + " '" +
+                    *secondFile + "' name one file; give each a file of its own");
+      }
+    }
   }
   o.machine.dosVersion = *version;
   o.machine.adapter = video == "ega" ? platform::VideoAdapter::Ega : platform::VideoAdapter::Vga;

@@ -138,7 +138,7 @@ class WindowHost final : public CommonHost {
       now = PaceClock::now();
       pacer_.restart(now);
     }
-    if (closed_) return false;
+    if (closed_ || outputFailed()) return false;
     pacer_.drawingResumes(now);
     return true;
   }
