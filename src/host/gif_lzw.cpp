@@ -57,23 +57,32 @@ void GifLzwCompressor::forgetEntries() {
 void GifLzwCompressor::compress(std::span<const std::uint8_t> pixels,
                                 std::vector<std::uint8_t>& out) {
   // At most one code a pixel, none wider than 12 bits, and a clear code for each 4,078 of them.
-  out.resize(pixels.size() * 2 + 16);
-  CodeWriter writer(out.data());
-  unsigned width = GifLzwCompressor::kMinimumCodeSize + 1;
+  // The room is kept from image to image: making it afresh would clear it each time.
+  if (codes_.size() < pixels.size() * 2 + 16) codes_.resize(pixels.size() * 2 + 16);
+  CodeWriter writer(codes_.data());
+  // Everything the loop changes is held here, where the compiler can keep it in registers.
+  std::uint16_t* const next = next_.data();
+  std::uint16_t* const parents = parents_.data();
+  std::size_t parentCount = 0;
+  unsigned width = kMinimumCodeSize + 1;
   unsigned free = kFirstFreeCode;
   // The width grows once the free code no longer fits it, as the decoder's does: it lags one
   // code behind the encoder and so widens right after the code at which the encoder's
-  // dictionary outgrew the width.
+  // dictionary outgrew the width. At 12 bits it stays.
+  unsigned largestForWidth = (1u << width) - 1;
   const auto put = [&](unsigned code) {
     writer.put(code, width);
-    if (free > (1u << width) - 1 && width < kWidestCode) ++width;
+    if (free > largestForWidth) {
+      ++width;
+      largestForWidth = width < kWidestCode ? (1u << width) - 1 : kCodeLimit;
+    }
   };
   put(kClearCode);
-  std::uint16_t* const next = next_.data();
-  unsigned code = pixels[0];
-  for (std::size_t i = 1; i < pixels.size(); ++i) {
-    const unsigned pixel = pixels[i];
-    const unsigned key = code * kColours + pixel;
+  const std::uint8_t* pixel = pixels.data();
+  const std::uint8_t* const end = pixel + pixels.size();
+  unsigned code = *pixel++;
+  for (; pixel != end; ++pixel) {
+    const unsigned key = code * kColours + *pixel;
     if (const unsigned longer = next[key]; longer != 0) {
       code = longer;
       continue;
@@ -81,19 +90,23 @@ void GifLzwCompressor::compress(std::span<const std::uint8_t> pixels,
     put(code);
     if (free < kCodeLimit) {
       next[key] = static_cast<std::uint16_t>(free++);
-      parents_[parentCount_++] = static_cast<std::uint16_t>(code);
+      parents[parentCount++] = static_cast<std::uint16_t>(code);
     } else {
       // The dictionary is full: start it afresh, the clear code still in the widest codes.
       writer.put(kClearCode, width);
+      parentCount_ = parentCount;
       forgetEntries();
-      width = GifLzwCompressor::kMinimumCodeSize + 1;
+      parentCount = 0;
+      width = kMinimumCodeSize + 1;
+      largestForWidth = (1u << width) - 1;
       free = kFirstFreeCode;
     }
-    code = pixel;
+    code = *pixel;
   }
   put(code);
   put(kEndCode);
-  out.resize(static_cast<std::size_t>(writer.finish() - out.data()));
+  out.assign(codes_.data(), writer.finish());
+  parentCount_ = parentCount;
   forgetEntries();
 }
 

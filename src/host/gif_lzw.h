@@ -26,6 +26,7 @@ class GifLzwCompressor {
   std::vector<std::uint16_t> next_;     // [code * 16 + pixel]: the code of that string, or 0
   std::vector<std::uint16_t> parents_;  // the codes that entries were added under
   std::size_t parentCount_ = 0;
+  std::vector<std::uint8_t> codes_;  // room for the code stream
 };
 
 }  // namespace host

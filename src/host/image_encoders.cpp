@@ -10,7 +10,7 @@ namespace host {
 namespace {
 
 // Past this many the frame loop, which cuts every image, is what holds a recording back.
-constexpr int kMostThreads = 8;
+constexpr int kMostThreads = 16;
 // Images that may wait for their turn to be written, for each thread: enough to keep every
 // thread busy while the oldest one is still being encoded.
 constexpr int kSlotsPerThread = 4;
