@@ -127,7 +127,15 @@ void CommonHost::writeStandardOutput(const std::uint8_t* bytes, std::size_t coun
 }
 
 void CommonHost::consoleOutput(std::uint8_t byte) {
-  if (stderrIsTerminal_ && byte != '\r') std::fputc(byte, stderr);
+  if (!stderrIsTerminal_ || byte == '\r') return;
+  if (progress_) progress_->clear();
+  std::fputc(byte, stderr);
+}
+
+void CommonHost::showProgress(std::uint64_t totalFrames) {
+  if (totalFrames > 0 && stderrIsTerminal_) {
+    progress_ = std::make_unique<ProgressLine>(totalFrames, true);
+  }
 }
 
 bool CommonHost::recordsFrames() const {
@@ -176,6 +184,7 @@ std::string CommonHost::complete() {
     const std::string error = recorder_->finish(platform::pc.vga);
     if (!error.empty() && failure_.empty()) failure_ = error;
   }
+  if (progress_) progress_->clear();
   std::fflush(stderr);
   return failure_;
 }

@@ -6,6 +6,7 @@
 #include "host/key_script.h"
 #include "host/options.h"
 #include "host/output_file.h"
+#include "host/progress_line.h"
 #include "platform/host.h"
 #include "program/observer.h"
 
@@ -46,10 +47,13 @@ class CommonHost : public platform::Host, public program::Observer {
   virtual bool waitForStandardInput();
   // The run failed although the program ends as it would: the end reports it, status 3.
   void noteFailure(const std::string& failure);
+  // Show how far the run has come, on a terminal, for a run of this many frames.
+  void showProgress(std::uint64_t totalFrames);
 
   const Options& options_;
   KeyScript script_;
   std::uint64_t polls_ = 0;
+  std::unique_ptr<ProgressLine> progress_;  // none unless shown
 
  private:
   RunFiles& files_;
