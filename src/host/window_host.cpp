@@ -12,6 +12,7 @@
 #include "host/png_writer.h"
 #include "host/screen_image.h"
 #include "host/signal_wait.h"
+#include "host/toggled_recording.h"
 #include "host/window_display.h"
 #include "host/window_keyboard.h"
 #include "host/window_pacing.h"
@@ -42,6 +43,7 @@ class WindowHost final : public CommonHost {
       : CommonHost(options, files),
         display_(display),
         pacer_(options.framesPerSecond, PaceClock::now()),
+        recording_(options.framesPerImage),
         nextPresent_(PaceClock::now()),
         nextEvents_(PaceClock::now()) {}
 
@@ -64,6 +66,27 @@ class WindowHost final : public CommonHost {
     }
     if (display_.needsRedraw()) display_.present(platform::pc.vga);
     return !closed_;
+  }
+
+  // A recording may start at any frame: the frames are always told of.
+  bool recordsFrames() const override { return true; }
+
+  void frameDrawn(const smear::FrameRecord& record) override {
+    CommonHost::frameDrawn(record);
+    if (const std::string failure = recording_.frameDrawn(platform::pc.vga); !failure.empty()) {
+      showNotice(failure);
+    }
+  }
+
+  // The screen at the ending is a recording's last image.
+  void endingBegins() override {
+    CommonHost::endingBegins();
+    recording_.stop(platform::pc.vga);
+  }
+
+  void finish() override {
+    recording_.stop(platform::pc.vga);
+    CommonHost::finish();
   }
 
  protected:
@@ -181,6 +204,7 @@ class WindowHost final : public CommonHost {
     WindowTitleState state;
     state.paused = paused_;
     if (rateChanged_) state.rate = pacer_.rate();
+    if (recording_.active()) state.recording = recording_.name();
     state.notice = notice_;
     std::string title = windowTitle(state);
     if (title == shownTitle_) return;
@@ -252,6 +276,15 @@ class WindowHost final : public CommonHost {
       case HostCommand::Faster:
         changeRate(pacer_.rate() * 2);
         break;
+      case HostCommand::Record:
+        if (const std::string notice =
+                recording_.active() ? recording_.stop(platform::pc.vga) : recording_.start();
+            !notice.empty()) {
+          showNotice(notice);
+        }
+        refreshTitle();
+        pacer_.restart(PaceClock::now());
+        break;
       case HostCommand::Slower:
         changeRate(pacer_.rate() > 0              ? pacer_.rate() / 2
                    : options_.framesPerSecond > 0 ? options_.framesPerSecond
@@ -290,6 +323,7 @@ class WindowHost final : public CommonHost {
   WindowDisplay& display_;
   KeyTranslator keys_;
   FramePacer pacer_;
+  ToggledRecording recording_;
   std::uint64_t pollsSinceLook_ = 0;
   PaceClock::time_point nextPresent_, nextEvents_;
   bool closed_ = false;

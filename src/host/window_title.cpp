@@ -32,6 +32,10 @@ std::string windowTitle(const WindowTitleState& state) {
     title += kSeparator;
     title += "paused";
   }
+  if (!state.recording.empty()) {
+    title += kSeparator;
+    title += "recording " + state.recording;
+  }
   if (!state.notice.empty()) {
     title += kSeparator;
     title += state.notice;
