@@ -13,7 +13,7 @@ namespace {
 constexpr int kMostThreads = 16;
 // Images that may wait for their turn to be written, for each thread: enough to keep every
 // thread busy while the oldest one is still being encoded.
-constexpr int kSlotsPerThread = 4;
+constexpr int kSlotsPerThread = 8;
 
 }  // namespace
 

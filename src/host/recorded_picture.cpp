@@ -1,5 +1,7 @@
 #include "host/recorded_picture.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -21,6 +23,17 @@ Bytes16 load(const std::uint8_t* bytes) {
   Bytes16 v;
   std::memcpy(&v, bytes, sizeof v);
   return v;
+}
+
+// Into a cut, which an encoding thread reads next: written past the caches, so that the
+// frame loop does not first fetch lines that the thread holds from an earlier image.
+// The rows lie at multiples of 16 bytes from the start of their buffer, which any allocation
+// aligns to at least 8.
+void storeForEncoder(std::uint8_t* to, const void* from) {
+  long long halves[2];
+  std::memcpy(halves, from, sizeof halves);
+  _mm_stream_si64(reinterpret_cast<long long*>(to), halves[0]);
+  _mm_stream_si64(reinterpret_cast<long long*>(to + 8), halves[1]);
 }
 
 // A row's bits that differ between two pictures of four planes, in any plane.
@@ -107,7 +120,7 @@ bool RecordedPicture::cut(const platform::VgaPlanes& planes, ImageCut& cut) {
     if (known_) {
       const RowDifference difference(planes, shown, offset);
       for (int v = firstVector; v <= lastVector; ++v) {
-        std::memcpy(&cut.changed[at + 16 * v], &difference.bytes[v], 16);
+        storeForEncoder(&cut.changed[at + 16 * v], &difference.bytes[v]);
       }
     }
     for (int plane = 0; plane < 4; ++plane) {
@@ -115,11 +128,13 @@ bool RecordedPicture::cut(const platform::VgaPlanes& planes, ImageCut& cut) {
       std::uint8_t* shownRow = shown + plane * Vga::kPlaneBytes + offset;
       const std::uint8_t* row = &planes[plane][offset];
       for (int v = firstVector; v <= lastVector; ++v) {
-        std::memcpy(cutRow + 16 * v, row + 16 * v, 16);
+        storeForEncoder(cutRow + 16 * v, row + 16 * v);
         std::memcpy(shownRow + 16 * v, row + 16 * v, 16);
       }
     }
   }
+  // The streamed stores are seen by other threads only after this.
+  _mm_sfence();
   known_ = true;
   return true;
 }
