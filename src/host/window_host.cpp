@@ -48,6 +48,9 @@ class WindowHost final : public CommonHost {
         nextEvents_(PaceClock::now()) {}
 
   bool keyboardPoll() override {
+    // Each poll follows a frame: the key's recording counts them here, so that the program
+    // makes no record of its frames for a recording that may never start.
+    if (recording_.active()) recordFrame();
     script_.deliverDue(++polls_);
     if (++pollsSinceLook_ < pacer_.pollsPerLook()) return true;
     return lookAround();
@@ -68,11 +71,7 @@ class WindowHost final : public CommonHost {
     return !closed_;
   }
 
-  // A recording may start at any frame: the frames are always told of.
-  bool recordsFrames() const override { return true; }
-
-  void frameDrawn(const smear::FrameRecord& record) override {
-    CommonHost::frameDrawn(record);
+  void recordFrame() {
     if (const std::string failure = recording_.frameDrawn(platform::pc.vga); !failure.empty()) {
       showNotice(failure);
     }
