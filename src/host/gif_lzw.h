@@ -7,10 +7,10 @@ namespace host {
 
 // The variable-length LZW compression of a GIF image of 16 colours (minimum code size 4): the
 // code stream whose bytes go, cut into sub-blocks, into the image's data. Written for speed
-// rather than taken from the GIF library, whose compressor costs about four times as long a
-// pixel: a recording at full speed compresses tens of thousands of pixels per image, tens of
-// thousands of images a second. The dictionary is a table indexed by code and pixel, kept
-// between images, so that only the entries one image set are cleared for the next.
+// rather than taken from the GIF library, whose compressor costs about three times as long a
+// pixel (bench/recording_bench.cpp): a recording at full speed compresses tens of thousands of
+// pixels per image, tens of thousands of images a second. The dictionary is a table indexed by code
+// and pixel, kept between images, so that only the entries one image set are cleared for the next.
 class GifLzwCompressor {
  public:
   static constexpr int kMinimumCodeSize = 4;

@@ -12,7 +12,8 @@ namespace {
 // Past this many the frame loop, which cuts every image, is what holds a recording back.
 constexpr int kMostThreads = 16;
 // Images that may wait for their turn to be written, for each thread: enough to keep every
-// thread busy while the oldest one is still being encoded.
+// thread busy while the oldest one is still being encoded, or its thread is held back by the
+// system for a while.
 constexpr int kSlotsPerThread = 8;
 
 }  // namespace
