@@ -163,14 +163,16 @@ TEST(RecordEndToEnd, ARunEndedBySignalLeavesAWholeGif) {
   for (const auto& [signal, status] : {std::pair{"INT", 130}, std::pair{"TERM", 143}}) {
     SCOPED_TRACE(signal);
     TemporaryDirectory dir;
-    // Signalled once the GIF's temporary has grown past a few hundred images.
-    const ShellResult r = shell(
-        dir, std::string("\"$SMEAR\" --headless --record r.gif --screenshot s.png & pid=$!; ") +
-                 "for i in $(seq 6000); do "
-                 "  size=$(stat -c %s r.gif.partial-* 2>/dev/null || echo 0); "
-                 "  [ \"$size\" -gt 1000000 ] && break; sleep 0.01; "
-                 "done; kill -" +
-                 signal + " $pid; wait $pid");
+    // Signalled once the GIF's temporary has grown past a few hundred images. timeout passes
+    // the signal on, and ends the run should the test never send it.
+    const ShellResult r =
+        shell(dir, std::string("timeout -s KILL 100 \"$SMEAR\" --headless --record r.gif "
+                               "--screenshot s.png & pid=$!; ") +
+                       "for i in $(seq 6000); do "
+                       "  size=$(stat -c %s r.gif.partial-* 2>/dev/null || echo 0); "
+                       "  [ \"$size\" -gt 1000000 ] && break; sleep 0.01; "
+                       "done; kill -" +
+                       signal + " $pid; wait $pid");
     EXPECT_EQ(r.status, status) << r.err;
     std::string error;
     const auto movie = readGif(readFile(dir.file("r.gif")), &error);
