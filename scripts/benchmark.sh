@@ -22,14 +22,17 @@ median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
 # presenting must not slow the loop.
 core=$(( $(nproc) - 1 ))
 hardware_times=() software_times=() window_times=()
+record_times=()
 for _ in $(seq $runs); do
   hardware_times+=("$(one_run --headless -u NO87)")
+  record_times+=("$(one_run "--headless --record /dev/null" -u NO87)")
   software_times+=("$(one_run --headless NO87=)")
   if [[ -n "${DISPLAY:-}" ]]; then window_times+=("$(one_run "--fps 0" -u NO87)"); fi
 done
 rm -f "$timing"
 hardware=$(median "${hardware_times[@]}")
 software=$(median "${software_times[@]}")
+record=$(median "${record_times[@]}")
 window=""
 if [[ ${#window_times[@]} -gt 0 ]]; then window=$(median "${window_times[@]}"); fi
 fps() { awk -v n="$frames" -v s="$1" 'BEGIN { printf "%.0f", n / s }'; }
@@ -59,6 +62,7 @@ cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')
   echo "|---|---|"
   echo "| coprocessor arithmetic | $(fps "$hardware") |"
   echo "| software arithmetic (NO87) | $(fps "$software") |"
+  echo "| recording, \`--record /dev/null\` (on the one core, no encoding thread) | $(fps "$record") |"
   if [[ -n "$window" ]]; then
     echo "| in the window, \`--fps 0\` (coprocessor arithmetic) | $(fps "$window") |"
   fi

@@ -10,6 +10,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev libcli11-dev console-data
           libchafa-dev libsixel-dev imagemagick
           libgtest-dev libgmock-dev libbenchmark-dev)
+packages+=(libgif-dev)  # the recordings' GIF
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(xvfb xdotool imagemagick x11-apps x11-utils libx11-dev clang libclang-rt-14-dev time
              libsixel-bin)

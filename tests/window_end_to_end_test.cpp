@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "display_lock.h"
+#include "gif_reading.h"
+#include "platform/font.h"
 #include "window_manager_requests.h"
 #include "window_testing.h"
 
@@ -178,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(HostKeys{"Faster", {"ctrl+Up"}}, HostKeys{"Slower", {"ctrl+Down"}},
                     HostKeys{"FullscreenAndBack", {"alt+Return", "alt+Return"}},
                     // Pause holds the program until the next key, which it never sees.
-                    HostKeys{"PauseAndTheKeyThatEndsIt", {"Pause", "x"}}),
+                    HostKeys{"PauseAndTheKeyThatEndsIt", {"Pause", "x"}},
+                    HostKeys{"RecordAndStop", {"ctrl+Delete", "ctrl+Delete"}}),
     [](const testing::TestParamInfo<HostKeys>& info) { return std::string(info.param.name); });
 
 // PrtSc, and Ctrl-Ins for desktops that take PrtSc for their own screenshots.
@@ -230,6 +233,45 @@ TEST_F(WindowEndToEnd, TheTitleShowsTheSpeedAPauseAndASavedScreenshot) {
   EXPECT_EQ(waitForTitle(window, "frames/s\n"), "smear — 2,000 frames/s\n");
   ASSERT_TRUE(run("xdotool key x"));
   EXPECT_EQ(smear.waitForExit(), 0) << smear.errors();
+}
+
+// Ctrl-Del starts a recording into the first smear-N.gif not taken and stops it; the title
+// says so meanwhile. One still going when the program ends has the ending's screen, as the
+// program's own screenshot shows it, as its last image; so has the --record of the whole run.
+TEST_F(WindowEndToEnd, CtrlDelRecordsIntoNumberedGifs) {
+  std::vector<std::string> arguments = windowArguments();
+  arguments.insert(arguments.end(), {"--screenshot", "own.png", "--record", "whole.gif"});
+  Smear smear(arguments, directory_.path());
+  const std::string window = startInWindow(smear);
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(run("xdotool key ctrl+Delete"));
+  EXPECT_EQ(waitForTitle(window, "recording"), "smear — recording smear-1.gif\n");
+  ASSERT_TRUE(run("xdotool key ctrl+Delete"));
+  EXPECT_EQ(waitForTitle(window, "saved"), "smear — saved smear-1.gif\n");
+  ASSERT_TRUE(run("xdotool key ctrl+Delete"));
+  EXPECT_NE(waitForTitle(window, "recording").find("recording smear-2.gif"), std::string::npos);
+  ASSERT_TRUE(run("xdotool type '?'"));
+  EXPECT_TRUE(showsCreditLine(waitForCreditLine(window, directory_.path())));
+  ASSERT_TRUE(run("xdotool key Return"));
+  EXPECT_EQ(smear.waitForExit(), 0) << smear.errors();
+
+  for (const char* name : {"smear-1.gif", "smear-2.gif"}) {
+    EXPECT_NE(smear.errors().find(std::string("recording written to ") +
+                                  (directory_.path() / name).string()),
+              std::string::npos)
+        << smear.errors();
+    std::string error;
+    const auto movie = testing_support::readGif(readFile(directory_.path() / name), &error);
+    ASSERT_TRUE(movie) << name << ": " << error;
+    EXPECT_GE(movie->images.size(), 1u) << name;
+  }
+  const auto own = testing_support::readIndexedPng((directory_.path() / "own.png").string());
+  ASSERT_TRUE(own);
+  for (const char* name : {"smear-2.gif", "whole.gif"}) {
+    const auto movie = testing_support::readGif(readFile(directory_.path() / name));
+    ASSERT_TRUE(movie) << name;
+    EXPECT_TRUE(movie->images.back().screen == own->indices) << name << ": not the ending's";
+  }
 }
 
 TEST_F(WindowEndToEnd, TheSpeedIsSaidInGoodEnglish) {

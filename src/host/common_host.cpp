@@ -52,7 +52,10 @@ std::string RunFiles::open(const Options& options) {
   if (!options.traceFile.empty()) {
     if (std::string error = trace.open(options.traceFile); !error.empty()) return error;
   }
-  if (!options.screenshotFile.empty()) return screenshot.open(options.screenshotFile);
+  if (!options.screenshotFile.empty()) {
+    if (std::string error = screenshot.open(options.screenshotFile); !error.empty()) return error;
+  }
+  if (!options.recordFile.empty()) return record.open(options.recordFile);
   return "";
 }
 
@@ -60,7 +63,11 @@ CommonHost::CommonHost(const Options& options, RunFiles& files)
     : options_(options),
       script_(options.keys),
       files_(files),
-      stderrIsTerminal_(isatty(2) == 1 && !standardDescriptorWasClosed(2)) {}
+      stderrIsTerminal_(isatty(2) == 1 && !standardDescriptorWasClosed(2)) {
+  if (files.record.isOpen()) {
+    recorder_ = std::make_unique<GifRecorder>(files.record, options.framesPerImage);
+  }
+}
 
 int CommonHost::readStandardInput() {
   if (standardDescriptorWasClosed(0)) {
@@ -120,14 +127,23 @@ void CommonHost::writeStandardOutput(const std::uint8_t* bytes, std::size_t coun
 }
 
 void CommonHost::consoleOutput(std::uint8_t byte) {
-  if (stderrIsTerminal_ && byte != '\r') std::fputc(byte, stderr);
+  if (!stderrIsTerminal_ || byte == '\r') return;
+  if (progress_) progress_->clear();
+  std::fputc(byte, stderr);
+}
+
+void CommonHost::showProgress(std::uint64_t totalFrames) {
+  if (totalFrames > 0 && stderrIsTerminal_) {
+    progress_ = std::make_unique<ProgressLine>(totalFrames, true);
+  }
 }
 
 bool CommonHost::recordsFrames() const {
-  return !options_.traceFile.empty();
+  return !options_.traceFile.empty() || recorder_ != nullptr;
 }
 
 void CommonHost::frameDrawn(const smear::FrameRecord& r) {
+  if (recorder_) recorder_->frameDrawn(platform::pc.vga);
   std::FILE* f = files_.trace.stream();
   if (f == nullptr) return;
   char line[256];
@@ -149,6 +165,7 @@ void CommonHost::frameDrawn(const smear::FrameRecord& r) {
 }
 
 void CommonHost::endingBegins() {
+  if (recorder_) recorder_->stop(platform::pc.vga);
   if (!files_.screenshot.isOpen()) return;  // none asked for, or already written
   const std::string error = writeIndexedPng(captureScreen(platform::pc.vga), files_.screenshot);
   if (!error.empty() && failure_.empty()) failure_ = error;
@@ -163,6 +180,11 @@ std::string CommonHost::complete() {
     const std::string error = files_.trace.commit();
     if (!error.empty() && failure_.empty()) failure_ = error;
   }
+  if (recorder_) {
+    const std::string error = recorder_->finish(platform::pc.vga);
+    if (!error.empty() && failure_.empty()) failure_ = error;
+  }
+  if (progress_) progress_->clear();
   std::fflush(stderr);
   return failure_;
 }

@@ -7,10 +7,14 @@ namespace host {
 // program runs as fast as this machine draws.
 class HeadlessHost final : public CommonHost {
  public:
-  using CommonHost::CommonHost;
+  HeadlessHost(const Options& options, RunFiles& files) : CommonHost(options, files) {
+    // The run's length is known when the key script ends it.
+    showProgress(pollThatEndsTheLoop(options.keys, options.machine.enhancedKeyboard));
+  }
   bool keyboardPoll() override {
     script_.deliverDue(++polls_);
-    return true;
+    if (progress_) progress_->poll(polls_);
+    return !outputFailed();
   }
   bool waitForKey() override { return script_.deliverNext(); }
 };

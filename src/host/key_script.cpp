@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "keyboard/keyboard_input.h"
 #include "platform/key_names.h"
 #include "platform/keyboard_bios.h"
 
@@ -62,6 +63,23 @@ bool KeyScript::deliverNext() {
   platform::keyboardBios::typeKey(keys_[next_].code);
   ++next_;
   return true;
+}
+
+std::uint64_t pollThatEndsTheLoop(const std::vector<ScriptedKey>& keys, bool enhancedKeyboard) {
+  for (const ScriptedKey& key : keys) {
+    switch (keyboard::classifyKey(key.code, enhancedKeyboard)) {
+      case keyboard::KeyClass::Ordinary:
+        return key.poll;
+      case keyboard::KeyClass::Extended:
+        if (enhancedKeyboard && keyboard::recognisedScanCode(platform::scanOf(key.code))) {
+          return key.poll;
+        }
+        break;
+      case keyboard::KeyClass::CtrlBreak:
+        break;
+    }
+  }
+  return 0;
 }
 
 }  // namespace host

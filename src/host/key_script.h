@@ -17,6 +17,12 @@ struct ScriptedKey {
 // first bad entry and what is accepted.
 std::variant<std::vector<ScriptedKey>, std::string> parseKeyScript(std::string_view text);
 
+// The poll just before which the frame loop gets a key it ends on: that of the script's first
+// key that its poll reports (an ordinary key, or, with the enhanced keyboard, an extended key
+// the loop knows); 0 when there is none. Keys the loop drops do not count, nor do the extended
+// keys of a basic keyboard, whose BIOS changes some of them.
+std::uint64_t pollThatEndsTheLoop(const std::vector<ScriptedKey>& keys, bool enhancedKeyboard);
+
 // The keys of a script as they are handed to the keyboard.
 class KeyScript {
  public:

@@ -57,6 +57,10 @@ std::optional<std::uint32_t> parseWindowId(const std::string& text) {
   return id;
 }
 
+// An image is shown for as many milliseconds as it has frames, and GIF counts a delay in
+// hundredths of a second, in 16 bits.
+constexpr int kMostFramesPerImage = 655350;
+
 HandleChoice handleChoice(const std::string& s) {
   return s == "console"  ? HandleChoice::Console
          : s == "stream" ? HandleChoice::Stream
@@ -93,6 +97,16 @@ ParseOutcome parseOptions(int argc, char** argv) {
   app.add_option("--screenshot", o.screenshotFile,
                  "Write the screen as a PNG to FILE when the program's ending begins")
       ->type_name("FILE");
+  app.add_option("--record", o.recordFile,
+                 "Record the run as an animated GIF in FILE (-: standard output)")
+      ->type_name("FILE");
+  app.add_option("--record-every", o.framesPerImage,
+                 "A recording's image after every N-th frame, each shown N ms")
+      ->check(
+          numberFrom(1, kMostFramesPerImage,
+                     "a whole number of frames from 1 to " + std::to_string(kMostFramesPerImage)))
+      ->type_name("N")
+      ->default_str("20");
   app.add_option("--video", video, "The display adapter")
       ->check(CLI::IsMember({"vga", "ega"}))
       ->default_str("vga");
@@ -156,7 +170,10 @@ ParseOutcome parseOptions(int argc, char** argv) {
       "  PrtSc, Ctrl-Ins      save the screen as smear-N.png in the current directory (Ctrl-Ins\n"
       "                       where the desktop takes PrtSc for itself)\n"
       "  Ctrl-Up, Ctrl-Down   twice or half as many frames a second\n"
-      "The window's title shows the speed once changed, a pause, and a saved screenshot.\n"
+      "  Ctrl-Del             start and stop a recording into smear-N.gif in the current\n"
+      "                       directory (an image every --record-every frames)\n"
+      "The window's title shows the speed once changed, a pause, a recording, and a saved\n"
+      "screenshot or recording.\n"
       "In the terminal (--terminal), Ctrl-Up, Ctrl-Down and Pause act as in the window.\n"
       "\n"
       "Screen saver: --window-id ID, --root, or XSCREENSAVER_WINDOW in the environment draw into\n"
@@ -165,6 +182,10 @@ ParseOutcome parseOptions(int argc, char** argv) {
       "\n"
       "Output files: - is standard output; links are followed, FIFOs and devices written in\n"
       "place, regular files written whole under a temporary name and renamed into place.\n"
+      "A recording that cannot be written on (a full disk) ends the run, status 3.\n"
+      "\n"
+      "A headless run of known length shows its progress on standard error, when that is a\n"
+      "terminal.\n"
       "\n"
       "Exit status: 0 when a key, the end of redirected input or of a key script, or closing the\n"
       "window ended the program; the error number (5, 6, 7, 9, 11, 14, 16) after a run-time\n"
@@ -216,11 +237,21 @@ ParseOutcome parseOptions(int argc, char** argv) {
   if (app.count("--screenshot") > 0 && o.screenshotFile.empty()) {
     return fail("--screenshot: the file name is empty");
   }
+  if (app.count("--record") > 0 && o.recordFile.empty()) {
+    return fail("--record: the file name is empty");
+  }
   // Two writers of one file: one of them would be lost.
-  if (!o.traceFile.empty() && !o.screenshotFile.empty() &&
-      sameOutputFile(o.traceFile, o.screenshotFile)) {
-    return fail("--trace '" + o.traceFile + "' and --screenshot '" + o.screenshotFile +
-                "' name one file; give each a file of its own");
+  const std::pair<const char*, const std::string*> outputs[] = {
+      {"--trace", &o.traceFile}, {"--screenshot", &o.screenshotFile}, {"--record", &o.recordFile}};
+  for (std::size_t i = 0; i < std::size(outputs); ++i) {
+    for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
+      const auto& [first, firstFile] = outputs[i];
+      const auto& [second, secondFile] = outputs[j];
+      if (!firstFile->empty() && !secondFile->empty() && sameOutputFile(*firstFile, *secondFile)) {
+        return fail(std::string(first) + " '" + *firstFile + "' and " + second + " '" +
+                    *secondFile + "' name one file; give each a file of its own");
+      }
+    }
   }
   o.machine.dosVersion = *version;
   o.machine.adapter = video == "ega" ? platform::VideoAdapter::Ega : platform::VideoAdapter::Vga;

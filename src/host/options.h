@@ -19,6 +19,8 @@ struct Options {
   std::vector<ScriptedKey> keys;
   std::string traceFile;
   std::string screenshotFile;
+  std::string recordFile;
+  std::uint64_t framesPerImage = 20;  // of a recording: --record-every
   platform::MachineConfig machine;
   HandleChoice stdinChoice = HandleChoice::Auto;
   HandleChoice stdoutChoice = HandleChoice::Auto;

@@ -12,6 +12,7 @@
 #include "host/png_writer.h"
 #include "host/screen_image.h"
 #include "host/signal_wait.h"
+#include "host/toggled_recording.h"
 #include "host/window_display.h"
 #include "host/window_keyboard.h"
 #include "host/window_pacing.h"
@@ -42,10 +43,14 @@ class WindowHost final : public CommonHost {
       : CommonHost(options, files),
         display_(display),
         pacer_(options.framesPerSecond, PaceClock::now()),
+        recording_(options.framesPerImage),
         nextPresent_(PaceClock::now()),
         nextEvents_(PaceClock::now()) {}
 
   bool keyboardPoll() override {
+    // Each poll follows a frame: the key's recording counts them here, so that the program
+    // makes no record of its frames for a recording that may never start.
+    if (recording_.active()) recordFrame();
     script_.deliverDue(++polls_);
     if (++pollsSinceLook_ < pacer_.pollsPerLook()) return true;
     return lookAround();
@@ -64,6 +69,23 @@ class WindowHost final : public CommonHost {
     }
     if (display_.needsRedraw()) display_.present(platform::pc.vga);
     return !closed_;
+  }
+
+  void recordFrame() {
+    if (const std::string failure = recording_.frameDrawn(platform::pc.vga); !failure.empty()) {
+      showNotice(failure);
+    }
+  }
+
+  // The screen at the ending is a recording's last image.
+  void endingBegins() override {
+    CommonHost::endingBegins();
+    recording_.stop(platform::pc.vga);
+  }
+
+  void finish() override {
+    recording_.stop(platform::pc.vga);
+    CommonHost::finish();
   }
 
  protected:
@@ -138,7 +160,7 @@ class WindowHost final : public CommonHost {
       now = PaceClock::now();
       pacer_.restart(now);
     }
-    if (closed_) return false;
+    if (closed_ || outputFailed()) return false;
     pacer_.drawingResumes(now);
     return true;
   }
@@ -181,6 +203,7 @@ class WindowHost final : public CommonHost {
     WindowTitleState state;
     state.paused = paused_;
     if (rateChanged_) state.rate = pacer_.rate();
+    if (recording_.active()) state.recording = recording_.name();
     state.notice = notice_;
     std::string title = windowTitle(state);
     if (title == shownTitle_) return;
@@ -255,6 +278,15 @@ class WindowHost final : public CommonHost {
       case HostCommand::Faster:
         changeRate(pacer_.rate() * 2);
         break;
+      case HostCommand::Record:
+        if (const std::string notice =
+                recording_.active() ? recording_.stop(platform::pc.vga) : recording_.start();
+            !notice.empty()) {
+          showNotice(notice);
+        }
+        refreshTitle();
+        pacer_.restart(PaceClock::now());
+        break;
       case HostCommand::Slower:
         changeRate(pacer_.rate() > 0              ? pacer_.rate() / 2
                    : options_.framesPerSecond > 0 ? options_.framesPerSecond
@@ -293,6 +325,7 @@ class WindowHost final : public CommonHost {
   WindowDisplay& display_;
   KeyTranslator keys_;
   FramePacer pacer_;
+  ToggledRecording recording_;
   std::uint64_t pollsSinceLook_ = 0;
   PaceClock::time_point nextPresent_, nextEvents_;
   bool closed_ = false;

@@ -212,6 +212,12 @@ KeyPress KeyTranslator::keyDown(const SDL_KeyboardEvent& event) {
     if (first) press.command = HostCommand::Screenshot;
     return press;
   }
+  // Ctrl-Del, beside it, starts and stops a recording; the program drops it too (93h).
+  const bool del = s == SDL_SCANCODE_DELETE || (s == SDL_SCANCODE_KP_PERIOD && !numLock);
+  if (del && m.ctrl && !m.alt && !m.shift) {
+    if (first) press.command = HostCommand::Record;
+    return press;
+  }
   std::string_view name = namedKey(s);
   std::string_view keypad = keypadKey(s);
   const bool cursorUpOrDown = s == SDL_SCANCODE_UP || s == SDL_SCANCODE_DOWN ||

@@ -8,9 +8,9 @@
 namespace host {
 
 // What a key press asks of the window rather than of the program: Alt-Enter, Pause, PrtSc and
-// Ctrl-Ins, Ctrl-Up and Ctrl-Down. These are keys the program drops or never sees, so taking
-// them changes nothing it does.
-enum class HostCommand { None, ToggleFullscreen, Pause, Screenshot, Faster, Slower };
+// Ctrl-Ins, Ctrl-Up and Ctrl-Down, Ctrl-Del. These are keys the program drops or never sees, so
+// taking them changes nothing it does.
+enum class HostCommand { None, ToggleFullscreen, Pause, Screenshot, Faster, Slower, Record };
 
 struct KeyPress {
   HostCommand command = HostCommand::None;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "host/number_text.h"
+
 namespace host {
 namespace {
 
@@ -9,13 +11,7 @@ constexpr const char* kSeparator = " — ";
 
 // Whole frames, with thousands set apart: 2,000.
 std::string grouped(double value) {
-  const std::string digits = std::to_string(std::llround(value));
-  std::string text;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
-    text += digits[i];
-  }
-  return text;
+  return withThousands(static_cast<std::uint64_t>(std::llround(value)));
 }
 
 bool one(double value) {
@@ -35,6 +31,10 @@ std::string windowTitle(const WindowTitleState& state) {
   if (state.paused) {
     title += kSeparator;
     title += "paused";
+  }
+  if (!state.recording.empty()) {
+    title += kSeparator;
+    title += "recording " + state.recording;
   }
   if (!state.notice.empty()) {
     title += kSeparator;

@@ -8,10 +8,12 @@ namespace host {
 struct WindowTitleState {
   bool paused = false;
   std::optional<double> rate;  // frames a second once Ctrl-Up or Ctrl-Down set it (0: no cap)
+  std::string recording;       // the file a recording goes to, while there is one
   std::string notice;          // for a few seconds: a screenshot saved, or why it was not
 };
 
-// "smear", "smear — paused", "smear — 2,000 frames/s — saved smear-3.png".
+// "smear", "smear — paused", "smear — 2,000 frames/s — saved smear-3.png",
+// "smear — recording smear-1.gif".
 std::string windowTitle(const WindowTitleState& state);
 
 // The rate as a sentence for a message: "1 frame a second", "2,000 frames a second".

@@ -158,7 +158,7 @@ class TerminalHost final : public CommonHost {
       now = PaceClock::now();
       pacer_.restart(now);
     }
-    if (inputEnded_) return false;
+    if (inputEnded_ || outputFailed()) return false;
     pacer_.drawingResumes(now);
     return true;
   }

@@ -1,0 +1,128 @@
+#include "host/gif_recorder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "host/screen_image.h"
+
+namespace host {
+namespace {
+
+constexpr std::uint8_t kGraphicsMode = 0x12;
+
+}  // namespace
+
+GifRecorder::GifRecorder(OutputFile& file, std::uint64_t framesPerImage, int encoderThreads)
+    : file_(file), framesPerImage_(framesPerImage), encoders_(encoderThreads) {}
+
+void GifRecorder::frameDrawn(const platform::Vga& vga) {
+  if (++frames_ < framesPerImage_ || stopped_) return;
+  takeImage(vga, true);
+}
+
+void GifRecorder::stop(const platform::Vga& vga) {
+  if (stopped_) return;
+  // The screen after a last, partial run of frames, or after what the ending wrote on it.
+  takeImage(vga, images_ == 0);
+  stopped_ = true;
+}
+
+std::string GifRecorder::finish(const platform::Vga& vga) {
+  if (finished_) return failure_;
+  // A run that ended before it drew anything still leaves a GIF that shows its screen.
+  if (images_ == 0) takeImage(vga, true);
+  stopped_ = true;
+  finished_ = true;
+  writeEncoded(true);
+  if (failed()) return failure_;
+  if (const std::string error = writer_.end(); !error.empty()) {
+    fail(error);
+    return failure_;
+  }
+  if (const std::string error = file_.commit(); !error.empty()) failure_ = error;
+  return failure_;
+}
+
+void GifRecorder::takeImage(const platform::Vga& vga, bool evenIfUnchanged) {
+  frames_ = 0;
+  if (failed()) return;
+  while (encoders_.full()) writeEncoded(true);
+  ImageCut& cut = encoders_.nextCut();
+  const bool graphics = vga.biosMode == kGraphicsMode;
+  if (graphics && (!writer_.begun() || writer_.height() == platform::Vga::kGraphicsRows)) {
+    if (!shown_.cut(vga.planes, cut)) {
+      if (!evenIfUnchanged) return;
+      // Nothing changed: the image is the first pixel as it stands.
+      cut.left = cut.top = cut.firstByte = 0;
+      cut.width = cut.height = cut.byteColumns = 1;
+      constexpr int kRowBytes = platform::Vga::kBytesPerPlaneRow;
+      cut.planes.resize(4 * kRowBytes);
+      for (int plane = 0; plane < 4; ++plane) {
+        std::memcpy(&cut.planes[plane * kRowBytes], vga.planes[plane].data(), kRowBytes);
+      }
+      cut.changed.clear();
+      cut.pixels.clear();
+    }
+  } else {
+    cutWholeScreen(vga, cut);
+  }
+  if (!writer_.begun()) {
+    const int width = graphics ? 640 : cut.width;
+    const int height = graphics ? platform::Vga::kGraphicsRows : cut.height;
+    if (const std::string error = writer_.begin(file_.stream(), width, height, shownPalette(vga));
+        !error.empty()) {
+      fail(error);
+      return;
+    }
+  }
+  encoders_.submit();
+  ++images_;
+  writeEncoded(false);
+}
+
+// Any screen but the mode-12h picture, whole, as far as the GIF's screen reaches.
+void GifRecorder::cutWholeScreen(const platform::Vga& vga, ImageCut& cut) {
+  const IndexedImage image = captureScreen(vga);
+  const int width = writer_.begun() ? std::min(image.width, writer_.width()) : image.width;
+  const int height = writer_.begun() ? std::min(image.height, writer_.height()) : image.height;
+  cut.left = cut.top = cut.firstByte = cut.byteColumns = 0;
+  cut.width = width;
+  cut.height = height;
+  cut.planes.clear();
+  cut.changed.clear();
+  cut.pixels.resize(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(&cut.pixels[static_cast<std::size_t>(y) * width],
+                &image.pixels[static_cast<std::size_t>(y) * image.width], width);
+  }
+  // The mode-12h picture, should it come back, is drawn whole again.
+  shown_.forget();
+}
+
+void GifRecorder::writeEncoded(bool wait) {
+  while (const EncodedImage* image = encoders_.oldest(wait)) {
+    if (!failed()) {
+      if (const std::string error = writer_.add(*image, delayOf(++written_)); !error.empty()) {
+        fail(error);
+      }
+    }
+    encoders_.release();
+  }
+}
+
+// N milliseconds in the hundredths of a second that GIF counts in: when N is no multiple of
+// ten, the delays round so that the images' total stays true.
+int GifRecorder::delayOf(std::uint64_t image) const {
+  const auto hundredthsAt = [this](std::uint64_t images) {
+    return (images * framesPerImage_ + 5) / 10;
+  };
+  return static_cast<int>(hundredthsAt(image) - hundredthsAt(image - 1));
+}
+
+void GifRecorder::fail(const std::string& reason) {
+  failure_ = "cannot write '" + file_.path() + "': " + reason;
+  writer_.abandon();
+  file_.discard();  // no half file is left
+}
+
+}  // namespace host

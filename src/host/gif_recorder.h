@@ -1,0 +1,58 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "host/gif_writer.h"
+#include "host/image_encoders.h"
+#include "host/output_file.h"
+#include "host/recorded_picture.h"
+#include "platform/vga.h"
+
+namespace host {
+
+// A recording of the screen as an animated GIF, for any host: an image after every N-th frame
+// and a last one when it stops (the program's ending, or the window's key), each shown for N
+// milliseconds, so that it plays at a thousand frames a second. The colour table is the 16
+// colours the attributes show, each pixel's index its attribute; each image after the first
+// holds only the box in which the screen changed. The host tells it of each frame drawn and
+// of the stop, and ends the run when it has failed.
+class GifRecorder {
+ public:
+  // Into `file`, open, which the recorder commits or discards.
+  GifRecorder(OutputFile& file, std::uint64_t framesPerImage,
+              int encoderThreads = ImageEncoders::threadsForThisMachine());
+
+  void frameDrawn(const platform::Vga& vga);
+
+  // The screen as it is now is the last image; none when it is what the last one showed.
+  void stop(const platform::Vga& vga);
+
+  // Write out what is held and put the file in place. Empty on success, else the message
+  // naming the file. Later calls give the same answer.
+  std::string finish(const platform::Vga& vga);
+
+  // A write failed (a full disk): nothing more is recorded, the file is gone, and the run
+  // should end.
+  bool failed() const { return !failure_.empty(); }
+  std::uint64_t images() const { return images_; }
+
+ private:
+  void takeImage(const platform::Vga& vga, bool evenIfUnchanged);
+  void cutWholeScreen(const platform::Vga& vga, ImageCut& cut);
+  void writeEncoded(bool wait);
+  int delayOf(std::uint64_t image) const;
+  void fail(const std::string& reason);
+
+  OutputFile& file_;
+  std::uint64_t framesPerImage_;
+  std::uint64_t frames_ = 0;   // since the last image
+  std::uint64_t images_ = 0;   // handed to the encoders
+  std::uint64_t written_ = 0;  // written to the file
+  RecordedPicture shown_;
+  ImageEncoders encoders_;
+  GifWriter writer_;
+  std::string failure_;
+  bool stopped_ = false, finished_ = false;
+};
+
+}  // namespace host

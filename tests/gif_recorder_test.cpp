@@ -1,0 +1,195 @@
+// The recorder on the program's own machine: the box each image is cut to, and the GIF it
+// writes, decoded by the GIF library, image after image against the screen it recorded.
+#include "host/gif_recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "drawing_machine.h"
+#include "gif_reading.h"
+#include "host/output_file.h"
+#include "host/recorded_picture.h"
+#include "host/screen_image.h"
+#include "run_binary.h"
+#include "smear/smear_program.h"
+
+namespace {
+
+using drawing_testing::ScreenKeepingHost;
+using testing_support::readFile;
+using testing_support::readGif;
+using testing_support::TemporaryDirectory;
+
+struct Box {
+  int left, top, width, height;
+  friend bool operator==(const Box&, const Box&) = default;
+};
+
+Box boxOf(const host::ImageCut& cut) {
+  return {cut.left, cut.top, cut.width, cut.height};
+}
+
+TEST(RecordedPicture, TheBoxHoldsExactlyThePixelsThatChanged) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<int, int>> pixels;
+    Box box;
+  } cases[] = {
+      {"the first pixel", {{0, 0}}, {0, 0, 1, 1}},
+      {"the last pixel", {{639, 479}}, {639, 479, 1, 1}},
+      {"the last of a byte", {{7, 3}}, {7, 3, 1, 1}},
+      {"the first of a byte", {{8, 3}}, {8, 3, 1, 1}},
+      {"across a word", {{63, 10}, {64, 12}}, {63, 10, 2, 3}},
+      {"far apart", {{5, 470}, {630, 2}}, {5, 2, 626, 469}},
+  };
+  ScreenKeepingHost host;
+  drawing_testing::startInMode12(host);
+  for (const auto& c : cases) {
+    host::RecordedPicture recorded;
+    host::ImageCut cut;
+    drawing_testing::fillScreen(3);
+    ASSERT_TRUE(recorded.cut(drawing_testing::screen(), cut));
+    EXPECT_EQ(boxOf(cut), (Box{0, 0, 640, 480})) << "the first cut is the whole picture";
+    EXPECT_FALSE(recorded.cut(drawing_testing::screen(), cut)) << c.name;
+    // In one plane only: any plane's change is a change.
+    for (const auto& [x, y] : c.pixels) drawing_testing::setPixel(x, y, 3 ^ 8);
+    ASSERT_TRUE(recorded.cut(drawing_testing::screen(), cut)) << c.name;
+    EXPECT_EQ(boxOf(cut), c.box) << c.name;
+    EXPECT_FALSE(recorded.cut(drawing_testing::screen(), cut)) << c.name;
+  }
+}
+
+// The screens after each N-th frame of a run, and the screen at its end.
+struct RecordedRun {
+  std::vector<host::IndexedImage> screens;
+  std::string gif;
+  std::string error;
+};
+
+RecordedRun recordRun(int framesPerImage, int frames, int threads) {
+  ScreenKeepingHost host;
+  drawing_testing::startInMode12(host);
+  TemporaryDirectory dir;
+  host::OutputFile file;
+  RecordedRun run;
+  run.error = file.open(dir.file("r.gif"));
+  if (!run.error.empty()) return run;
+  {
+    host::GifRecorder recorder(file, static_cast<std::uint64_t>(framesPerImage), threads);
+    for (int frame = 1; frame <= frames; ++frame) {
+      smear::drawFrame();
+      recorder.frameDrawn(platform::pc.vga);
+      if (frame % framesPerImage == 0) run.screens.push_back(host::captureScreen(platform::pc.vga));
+    }
+    if (frames % framesPerImage != 0) run.screens.push_back(host::captureScreen(platform::pc.vga));
+    recorder.stop(platform::pc.vga);
+    run.error = recorder.finish(platform::pc.vga);
+  }
+  run.gif = readFile(dir.file("r.gif"));
+  return run;
+}
+
+TEST(GifRecorder, EachImageIsTheScreenAfterItsFramesShownForItsTime) {
+  const struct {
+    int framesPerImage, frames;
+    std::vector<int> delays;  // hundredths of a second
+  } cases[] = {
+      {20, 100, {2, 2, 2, 2, 2}},
+      {20, 107, {2, 2, 2, 2, 2, 2}},        // the last image: the screen after frame 107
+      {15, 61, {2, 1, 2, 1, 2}},            // 15 ms as the hundredths allow: 30 ms every two
+      {1, 9, {0, 0, 0, 0, 1, 0, 0, 0, 0}},  // a millisecond each: a hundredth in ten
+      {300, 250, {30}},                     // fewer frames than an image: the last one alone
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("every " + std::to_string(c.framesPerImage) + ", " + std::to_string(c.frames) +
+                 " frames");
+    const RecordedRun run = recordRun(c.framesPerImage, c.frames, 2);
+    ASSERT_EQ(run.error, "");
+    std::string error;
+    const auto movie = readGif(run.gif, &error);
+    ASSERT_TRUE(movie) << error;
+    EXPECT_EQ(movie->width, 640);
+    EXPECT_EQ(movie->height, 480);
+    EXPECT_TRUE(movie->loopsForever);
+    const host::IndexedImage& last = run.screens.back();
+    ASSERT_EQ(movie->colours.size(), 16u);
+    for (int i = 0; i < 16; ++i) {
+      const host::Rgb8 c = last.palette[i];
+      EXPECT_EQ(movie->colours[i], (testing_support::Rgb{c.red, c.green, c.blue})) << i;
+    }
+    ASSERT_EQ(movie->images.size(), run.screens.size());
+    for (std::size_t k = 0; k < movie->images.size(); ++k) {
+      EXPECT_EQ(movie->images[k].screen, run.screens[k].pixels) << "image " << k + 1;
+      EXPECT_EQ(movie->images[k].delay, c.delays[k]) << "image " << k + 1;
+      EXPECT_EQ(movie->images[k].disposal, DISPOSE_DO_NOT);
+    }
+  }
+}
+
+TEST(GifRecorder, TheFileIsTheSameWhateverTheNumberOfThreads) {
+  const RecordedRun alone = recordRun(20, 2000, 0);
+  ASSERT_EQ(alone.error, "");
+  for (const int threads : {1, 5}) {
+    const RecordedRun shared = recordRun(20, 2000, threads);
+    ASSERT_EQ(shared.error, "");
+    EXPECT_TRUE(shared.gif == alone.gif) << threads << " threads";
+  }
+}
+
+TEST(GifRecorder, AnUnchangedScreenIsOneUnchangedPixel) {
+  ScreenKeepingHost host;
+  drawing_testing::startInMode12(host);
+  TemporaryDirectory dir;
+  host::OutputFile file;
+  ASSERT_EQ(file.open(dir.file("r.gif")), "");
+  host::GifRecorder recorder(file, 2, 0);
+  drawing_testing::fillScreen(6);
+  for (int frame = 0; frame < 4; ++frame) recorder.frameDrawn(platform::pc.vga);
+  // The screen as the last image showed it: no image more.
+  recorder.stop(platform::pc.vga);
+  ASSERT_EQ(recorder.finish(platform::pc.vga), "");
+  const auto movie = readGif(readFile(dir.file("r.gif")));
+  ASSERT_TRUE(movie);
+  ASSERT_EQ(movie->images.size(), 2u);
+  const auto& second = movie->images[1];
+  EXPECT_EQ((Box{second.left, second.top, second.width, second.height}), (Box{0, 0, 1, 1}));
+  EXPECT_EQ(second.screen, std::vector<std::uint8_t>(640 * 480, 6));
+}
+
+TEST(GifRecorder, ARunThatNeverReachedTheGraphicsShowsItsTextScreen) {
+  ScreenKeepingHost host;
+  testing_support::powerOnReportingToStream(host);
+  TemporaryDirectory dir;
+  host::OutputFile file;
+  ASSERT_EQ(file.open(dir.file("r.gif")), "");
+  host::GifRecorder recorder(file, 20, 0);
+  ASSERT_EQ(recorder.finish(platform::pc.vga), "");
+  const auto movie = readGif(readFile(dir.file("r.gif")));
+  ASSERT_TRUE(movie);
+  const host::IndexedImage text = host::captureScreen(platform::pc.vga);
+  EXPECT_EQ(movie->width, 640);
+  EXPECT_EQ(movie->height, 400);
+  ASSERT_EQ(movie->images.size(), 1u);
+  EXPECT_EQ(movie->images[0].screen, text.pixels);
+}
+
+TEST(GifRecorder, AWriteThatFailsEndsTheRecording) {
+  ScreenKeepingHost host;
+  drawing_testing::startInMode12(host);
+  host::OutputFile file;
+  ASSERT_EQ(file.open("/dev/full"), "");
+  host::GifRecorder recorder(file, 1, 0);
+  for (int frame = 0; frame < 200 && !recorder.failed(); ++frame) {
+    smear::drawFrame();
+    recorder.frameDrawn(platform::pc.vga);
+  }
+  EXPECT_TRUE(recorder.failed()) << "a full device, and no failure after 200 images";
+  const std::string failure = recorder.finish(platform::pc.vga);
+  EXPECT_NE(failure.find("cannot write '/dev/full': No space left on device"), std::string::npos)
+      << failure;
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// The recording's GIF encoding as a viewer reads it back through the GIF library's decoder:
+// the LZW code streams, over every length at which the codes widen or the dictionary starts
+// afresh, and the file around them (colour table, delays, transparency, the loop).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gif_reading.h"
+#include "host/gif_lzw.h"
+#include "host/gif_writer.h"
+
+namespace {
+
+using testing_support::GifMovie;
+using testing_support::readGif;
+
+std::array<host::Rgb8, 16> someColours() {
+  std::array<host::Rgb8, 16> colours{};
+  for (int i = 0; i < 16; ++i) {
+    colours[i] = {static_cast<std::uint8_t>(i * 17), static_cast<std::uint8_t>(255 - i),
+                  static_cast<std::uint8_t>(i * 5)};
+  }
+  return colours;
+}
+
+struct Written {
+  std::string bytes, error;
+};
+
+// A GIF of `width` x `height` with the given images, written into memory.
+Written writeGif(int width, int height, const std::vector<host::EncodedImage>& images,
+                 const std::vector<int>& delays) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* stream = open_memstream(&buffer, &size);
+  Written w;
+  {
+    host::GifWriter writer;
+    w.error = writer.begin(stream, width, height, someColours());
+    for (std::size_t i = 0; i < images.size() && w.error.empty(); ++i) {
+      w.error = writer.add(images[i], delays[i]);
+    }
+    if (w.error.empty()) w.error = writer.end();
+  }
+  std::fclose(stream);
+  w.bytes.assign(buffer, size);
+  std::free(buffer);
+  return w;
+}
+
+host::EncodedImage compressed(const std::vector<std::uint8_t>& pixels, int width, int height,
+                              host::GifLzwCompressor& compressor) {
+  host::EncodedImage image;
+  image.width = width;
+  image.height = height;
+  compressor.compress(pixels, image.codes);
+  return image;
+}
+
+// The pixels back from the decoder, for one image covering the screen: a row, or rows of a
+// thousand (a GIF is at most 65,535 pixels wide).
+std::vector<std::uint8_t> roundTrip(const std::vector<std::uint8_t>& pixels,
+                                    host::GifLzwCompressor& compressor) {
+  const int count = static_cast<int>(pixels.size());
+  const int width = count <= 65535 ? count : 1000;
+  const int height = count / width;
+  EXPECT_EQ(width * height, count);
+  const Written w = writeGif(width, height, {compressed(pixels, width, height, compressor)}, {0});
+  EXPECT_EQ(w.error, "");
+  std::string error;
+  const auto movie = readGif(w.bytes, &error);
+  EXPECT_TRUE(movie) << error;
+  if (!movie || movie->images.size() != 1) return {};
+  return movie->images[0].screen;
+}
+
+TEST(GifLzw, EveryLengthComesBackAsItWent) {
+  // Up to past the length where the codes first reach 12 bits; noise makes a new code at
+  // nearly every other pixel. One compressor for all: what an image leaves behind in the
+  // dictionary must not reach the next.
+  host::GifLzwCompressor compressor;
+  std::mt19937 random(17);
+  for (int length = 1; length <= 5000; length += length < 300 ? 1 : 37) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(length));
+    for (auto& p : pixels) p = static_cast<std::uint8_t>(random() % 16);
+    ASSERT_EQ(roundTrip(pixels, compressor), pixels) << "noise of " << length << " pixels";
+  }
+}
+
+TEST(GifLzw, PicturesThatStressTheDictionary) {
+  host::GifLzwCompressor compressor;
+  std::mt19937 random(5);
+  const auto make = [&](std::size_t length, auto pixelAt) {
+    std::vector<std::uint8_t> pixels(length);
+    for (std::size_t i = 0; i < length; ++i) pixels[i] = static_cast<std::uint8_t>(pixelAt(i));
+    return pixels;
+  };
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> pixels;
+  } cases[] = {
+      // One long run: every new string is the one before it and one more pixel (the case the
+      // decoder meets a code before it has made it).
+      {"one colour", make(200000, [](std::size_t) { return 9; })},
+      // Many times the dictionary's 4,096 codes: it fills and starts afresh again and again.
+      {"noise", make(300000, [&](std::size_t) { return random() % 16; })},
+      {"two colours", make(100000, [&](std::size_t) { return random() % 2 == 0 ? 0 : 15; })},
+      {"steps", make(100000, [](std::size_t i) { return (i / 37) % 16; })},
+      {"a ramp", make(70000, [](std::size_t i) { return i % 16; })},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(roundTrip(c.pixels, compressor), c.pixels) << c.name;
+  }
+}
+
+TEST(GifWriter, TheFileHoldsTheColoursTheLoopTheDelaysAndTheImagesInPlace) {
+  host::GifLzwCompressor compressor;
+  // A 4 x 3 screen of colour 1, then a 2 x 2 image at (1, 1) whose index 5 lets the screen
+  // show through.
+  host::EncodedImage first = compressed(std::vector<std::uint8_t>(12, 1), 4, 3, compressor);
+  host::EncodedImage second = compressed({7, 5, 5, 8}, 2, 2, compressor);
+  second.left = 1;
+  second.top = 1;
+  second.transparent = 5;
+  const Written w = writeGif(4, 3, {first, second}, {2, 3});
+  ASSERT_EQ(w.error, "");
+  std::string error;
+  const auto movie = readGif(w.bytes, &error);
+  ASSERT_TRUE(movie) << error;
+  EXPECT_EQ(w.bytes.substr(0, 6), "GIF89a");
+  EXPECT_EQ(movie->width, 4);
+  EXPECT_EQ(movie->height, 3);
+  ASSERT_EQ(movie->colours.size(), 16u);
+  for (int i = 0; i < 16; ++i) {
+    const host::Rgb8 c = someColours()[i];
+    EXPECT_EQ(movie->colours[i], (testing_support::Rgb{c.red, c.green, c.blue})) << i;
+  }
+  EXPECT_TRUE(movie->loopsForever);
+  ASSERT_EQ(movie->images.size(), 2u);
+  EXPECT_EQ(movie->images[0].delay, 2);
+  EXPECT_EQ(movie->images[1].delay, 3);
+  for (const auto& image : movie->images) EXPECT_EQ(image.disposal, DISPOSE_DO_NOT);
+  EXPECT_EQ(movie->images[0].transparent, NO_TRANSPARENT_COLOR);
+  EXPECT_EQ(movie->images[1].transparent, 5);
+  EXPECT_EQ(movie->images[0].screen, std::vector<std::uint8_t>(12, 1));
+  EXPECT_EQ(movie->images[1].screen, (std::vector<std::uint8_t>{1, 1, 1, 1,  //
+                                                                1, 7, 1, 1,  //
+                                                                1, 1, 8, 1}));
+}
+
+TEST(GifWriter, AStreamThatCannotBeWrittenIsReported) {
+  std::FILE* full = std::fopen("/dev/full", "wb");
+  ASSERT_NE(full, nullptr);
+  std::setvbuf(full, nullptr, _IONBF, 0);  // each write reaches the device at once
+  host::GifWriter writer;
+  EXPECT_NE(writer.begin(full, 4, 3, someColours()).find("No space left on device"),
+            std::string::npos);
+  writer.abandon();
+  std::fclose(full);
+}
+
+}  // namespace
