@@ -38,8 +38,13 @@ CLI::Validator numberFrom(const NumberRange& range) {
   return CLI::Validator([range](std::string& text) { return numberProblem(text, range); }, "");
 }
 
-CLI::Validator numberFrom(double lowest, double highest, std::string_view accepted) {
-  return numberFrom(NumberRange{lowest, highest, accepted});
+// The words of what is accepted are kept by the check itself: a range's words are only a view.
+CLI::Validator numberFrom(double lowest, double highest, std::string accepted) {
+  return CLI::Validator(
+      [lowest, highest, accepted = std::move(accepted)](std::string& text) {
+        return numberProblem(text, NumberRange{lowest, highest, accepted});
+      },
+      "");
 }
 
 // An X window's id as xwininfo and screen savers write it: decimal, or hexadecimal after 0x.
