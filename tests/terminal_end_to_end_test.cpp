@@ -557,6 +557,42 @@ TEST(TerminalEndToEnd, WithoutADisplayATerminalShowsThePictureAndSaysSoFirst) {
       << errors;
 }
 
+// The terminal shows the picture: a trace, screenshot or recording written to standard output
+// would be drawn over it, and the file lost in the picture's bytes.
+TEST(TerminalEndToEnd, AnOutputToTheTerminalShowingThePictureIsRefused) {
+  const struct {
+    std::vector<std::string> arguments;
+    bool withoutDisplay;
+    int status;
+    const char* says;
+  } cases[] = {
+      {{"--terminal", "--trace", "-"}, false, 2, "--trace '-' would write into the terminal"},
+      {{"--terminal=symbols", "--screenshot", "/dev/stdout"},
+       false,
+       2,
+       "--screenshot '/dev/stdout' would write into the terminal"},
+      {{"--terminal", "--record", "/proc/self/fd/1"}, false, 2, "--record '/proc/self/fd/1'"},
+      // Without a display the run is not shown in the terminal then.
+      {{"--trace", "-"}, true, 3, "no display"},
+  };
+  for (const auto& c : cases) {
+    TemporaryDirectory dir;
+    PtySetup setup = pictureTerminal(dir, c.arguments);
+    if (c.withoutDisplay) {
+      setup.environment.push_back("DISPLAY=");
+      setup.environment.push_back("WAYLAND_DISPLAY=");
+    }
+    PtySmear smear(setup);
+    ASSERT_TRUE(smear.started());
+    const int status = smear.waitForEnd();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << c.arguments.back();
+    const std::string errors = testing_support::readFile(dir.file("err"));
+    EXPECT_NE(errors.find(c.says), std::string::npos) << errors;
+    EXPECT_EQ(smear.output.find(kEnterAlternateScreen), std::string::npos) << c.arguments.back();
+  }
+}
+
 TEST(TerminalEndToEnd, ATerminalTooSmallIsLeftAloneAndTold) {
   TemporaryDirectory dir;
   PtySetup setup = pictureTerminal(dir, {"--terminal"});

@@ -40,6 +40,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "smear: %s\n", problem.c_str());
       return program::kExitHostFailure;
     }
+    // An output on the terminal would be drawn over by the picture, and lost in it.
+    if (const std::string why = host::outputIntoTerminal(options); !why.empty()) {
+      std::fprintf(stderr, "smear: %s\nsmear: nor in this terminal: %s\n", problem.c_str(),
+                   why.c_str());
+      return program::kExitHostFailure;
+    }
     const std::string why = problem.substr(0, problem.find("; run with --headless"));
     std::fprintf(stderr, "smear: %s; showing the picture in this terminal instead\n", why.c_str());
     return host::runInTerminal(options, files, host::TerminalMode::Auto);

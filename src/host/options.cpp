@@ -278,6 +278,9 @@ ParseOutcome parseOptions(int argc, char** argv) {
                  : terminalMode == "sixel"   ? TerminalMode::Sixel
                  : terminalMode == "symbols" ? TerminalMode::Symbols
                                              : TerminalMode::Auto;
+    if (const std::string why = outputIntoTerminal(o); !why.empty()) {
+      return fail(why + "; give it a file or a pipe");
+    }
   }
 
   if (app.count("--window-id") > 0) {
@@ -291,13 +294,13 @@ ParseOutcome parseOptions(int argc, char** argv) {
     o.rootWindow = false;
   }
   if ((o.headless || o.terminal) && o.drawsIntoGivenWindow()) {
-    return fail(std::string(o.rootWindow ? "--root" : "--window-id") + " draws into a window, and " +
-                (o.headless ? "--headless" : "--terminal") + " into none; give one of them");
+    return fail(std::string(o.rootWindow ? "--root" : "--window-id") +
+                " draws into a window, and " + (o.headless ? "--headless" : "--terminal") +
+                " into none; give one of them");
   }
   // A screen saver names its window in the environment; the command line still decides.
   if (const char* variable = std::getenv("XSCREENSAVER_WINDOW");
-      variable != nullptr && *variable != '\0' && !o.headless && !o.terminal &&
-      !o.givenWindow) {
+      variable != nullptr && *variable != '\0' && !o.headless && !o.terminal && !o.givenWindow) {
     o.givenWindow = parseWindowId(variable);
     if (!o.givenWindow) {
       return fail(std::string("XSCREENSAVER_WINDOW: '") + variable +
@@ -337,6 +340,20 @@ ParseOutcome parseOptions(int argc, char** argv) {
     }
   }
   return {o, 0};
+}
+
+std::string outputIntoTerminal(const Options& options) {
+  for (const auto& [option, path] : {std::pair{"--trace", &options.traceFile},
+                                     std::pair{"--screenshot", &options.screenshotFile},
+                                     std::pair{"--record", &options.recordFile}}) {
+    if (path->empty()) continue;
+    const OutputTarget target = resolveOutput(*path);
+    if (target.kind == OutputTarget::Kind::Descriptor && isatty(target.descriptor) == 1) {
+      return std::string(option) + " '" + *path +
+             "' would write into the terminal that shows the picture";
+    }
+  }
+  return "";
 }
 
 }  // namespace host

@@ -46,4 +46,10 @@ struct ParseOutcome {
 // what was wrong and what is accepted on stderr (status 2).
 ParseOutcome parseOptions(int argc, char** argv);
 
+// Why an output file cannot be written while the terminal shows the picture: the first of
+// --trace, --screenshot and --record that leads to standard output's terminal ("-",
+// /dev/stdout), said as "--trace '-' would write into the terminal that shows the picture";
+// empty when none does.
+std::string outputIntoTerminal(const Options& options);
+
 }  // namespace host
