@@ -429,12 +429,23 @@ TEST_P(BlockErrorTest, AnUnknownActionIsRefused) {
 }
 
 std::string rowCodeName(const ::testing::TestParamInfo<BlockRowCode>& info) {
-  return info.param == BlockRowCode::Avx2 ? "Avx2" : "Pairs";
+  switch (info.param) {
+    case BlockRowCode::Avx512:
+      return "Avx512";
+    case BlockRowCode::Avx2:
+      return "Avx2";
+    default:
+      return "Pairs";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(RowCodes, BlockTest,
-                         ::testing::Values(BlockRowCode::Pairs, BlockRowCode::Avx2), rowCodeName);
+                         ::testing::Values(BlockRowCode::Pairs, BlockRowCode::Avx2,
+                                           BlockRowCode::Avx512),
+                         rowCodeName);
 INSTANTIATE_TEST_SUITE_P(RowCodes, BlockErrorTest,
-                         ::testing::Values(BlockRowCode::Pairs, BlockRowCode::Avx2), rowCodeName);
+                         ::testing::Values(BlockRowCode::Pairs, BlockRowCode::Avx2,
+                                           BlockRowCode::Avx512),
+                         rowCodeName);
 
 }  // namespace
