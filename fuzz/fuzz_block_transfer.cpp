@@ -3,6 +3,7 @@
 // error raised (and then the screen and the array as they were), the image written, the
 // pixels drawn, nothing else touched, and the graphics cursor where the rules put it. Round
 // trips (get, then put with Copy at the same place; Xor twice) must leave the screen as it was.
+// Each input runs with the row code it picks.
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -273,6 +274,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzing::powerOn();
   numeric::setUpStringStorage(21058);
   const std::uint8_t setup = in.byte();
+  // Every row code the processor has meets the same inputs; one it lacks falls back to the
+  // code every processor has.
+  if (!drawing::chooseBlockRowCode(static_cast<drawing::BlockRowCode>(in.below(3)))) {
+    drawing::chooseBlockRowCode(drawing::BlockRowCode::Pairs);
+  }
   const bool textScreen = setup == 0xFF;  // every point then raises error 5 once resolved
   if (!textScreen) display::setScreenMode(display::ArgumentList{12});
 

@@ -428,13 +428,33 @@ TEST_P(BlockErrorTest, AnUnknownActionIsRefused) {
   expectError(5, [&] { put(10, 10, image, static_cast<PutAction>(5)); });
 }
 
+// A processor that has AVX-512 draws with it, one that has only AVX2 with that.
+TEST(BlockRowCodes, TheWidestCodeTheProcessorHasIsTakenAtStartUp) {
+  const BlockRowCode taken = drawing::blockRowCode();
+  const bool avx512 = drawing::chooseBlockRowCode(BlockRowCode::Avx512);
+  const bool avx2 = drawing::chooseBlockRowCode(BlockRowCode::Avx2);
+  drawing::chooseBlockRowCode(taken);
+  EXPECT_EQ(taken, avx512 ? BlockRowCode::Avx512 : avx2 ? BlockRowCode::Avx2 : BlockRowCode::Pairs);
+}
+
 std::string rowCodeName(const ::testing::TestParamInfo<BlockRowCode>& info) {
-  return info.param == BlockRowCode::Avx2 ? "Avx2" : "Pairs";
+  switch (info.param) {
+    case BlockRowCode::Avx512:
+      return "Avx512";
+    case BlockRowCode::Avx2:
+      return "Avx2";
+    default:
+      return "Pairs";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(RowCodes, BlockTest,
-                         ::testing::Values(BlockRowCode::Pairs, BlockRowCode::Avx2), rowCodeName);
+                         ::testing::Values(BlockRowCode::Pairs, BlockRowCode::Avx2,
+                                           BlockRowCode::Avx512),
+                         rowCodeName);
 INSTANTIATE_TEST_SUITE_P(RowCodes, BlockErrorTest,
-                         ::testing::Values(BlockRowCode::Pairs, BlockRowCode::Avx2), rowCodeName);
+                         ::testing::Values(BlockRowCode::Pairs, BlockRowCode::Avx2,
+                                           BlockRowCode::Avx512),
+                         rowCodeName);
 
 }  // namespace

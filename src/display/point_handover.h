@@ -35,24 +35,26 @@ inline std::int16_t pixelCoordinate(numeric::Single value) {
 namespace detail {
 inline ResolvedPoint resolve(PendingPoint& point) {
   noteDisplayUsed();
-  GraphicsCursor& cursor = state.graphicsCursor;
+  // The point is kept at hand: read back from the cursor just stored, it would wait for the
+  // store.
+  GraphicsCursor at = state.graphicsCursor;
   if (point.flags != 0) {
     std::int16_t x = point.flags & PendingPoint::kXReal ? pixelCoordinate(point.realX) : point.x;
     std::int16_t y = point.flags & PendingPoint::kYReal ? pixelCoordinate(point.realY) : point.y;
     if (point.flags & PendingPoint::kRelative) {
-      x = static_cast<std::int16_t>(x + cursor.x);
-      y = static_cast<std::int16_t>(y + cursor.y);
+      x = static_cast<std::int16_t>(x + at.x);
+      y = static_cast<std::int16_t>(y + at.y);
     } else {
       x = static_cast<std::int16_t>(x + state.viewport.xOrigin);
       y = static_cast<std::int16_t>(y + state.viewport.yOrigin);
     }
-    cursor = GraphicsCursor{x, y};
+    at = GraphicsCursor{x, y};
+    state.graphicsCursor = at;
     point.flags = 0;
   }
   if (!state.mode->graphics) errors::raiseRunTimeError(errors::kIllegalFunctionCall);
   const Viewport& v = state.viewport;
-  return {cursor.x, cursor.y,
-          v.xMin <= cursor.x && cursor.x <= v.xMax && v.yMin <= cursor.y && cursor.y <= v.yMax};
+  return {at.x, at.y, v.xMin <= at.x && at.x <= v.xMax && v.yMin <= at.y && at.y <= v.yMax};
 }
 }  // namespace detail
 

@@ -7,6 +7,7 @@
 #include "display/point_handover.h"
 #include "drawing/detail/block_merge.h"
 #include "drawing/detail/block_words_avx2.h"
+#include "drawing/detail/block_words_avx512.h"
 #include "drawing/detail/clip_box.h"
 #include "drawing/detail/plane_words.h"
 #include "errors/run_time_errors.h"
@@ -23,7 +24,10 @@ constexpr int kRowBytes = Vga::kBytesPerPlaneRow;
 constexpr int kSurfaceRows = Vga::kGraphicsRows;
 
 const bool avx2Available = blockWordsAvx2::available();
-BlockRowCode rowCode = avx2Available ? BlockRowCode::Avx2 : BlockRowCode::Pairs;
+const bool avx512Available = blockWordsAvx512::available();
+BlockRowCode rowCode = avx512Available ? BlockRowCode::Avx512
+                       : avx2Available ? BlockRowCode::Avx2
+                                       : BlockRowCode::Pairs;
 
 [[noreturn]] void fail(std::uint16_t code) {
   errors::raiseRunTimeError(code);
@@ -197,6 +201,9 @@ void drawImage(const std::uint8_t* image, std::ptrdiff_t imageRoom, int x, int y
   // within a plane and its guard bytes.
   const words::WordPlace place = words::wordPlace(x, width);
   if (place.shift + width <= 64) {
+    if (rowCode == BlockRowCode::Avx512) {
+      return blockWordsAvx512::draw(kAction, x, in, y, width, height);
+    }
     if (rowCode == BlockRowCode::Avx2) {
       return blockWordsAvx2::draw(kAction, x, in, end, y, width, height);
     }
@@ -252,6 +259,7 @@ BlockRowCode blockRowCode() {
 
 bool chooseBlockRowCode(BlockRowCode code) {
   if (code == BlockRowCode::Avx2 && !avx2Available) return false;
+  if (code == BlockRowCode::Avx512 && !avx512Available) return false;
   rowCode = code;
   return true;
 }
@@ -277,6 +285,9 @@ void getBlock(const BlockArray& array) {
   if (left >= 0 && top >= 0 && left + width <= kRowBytes * 8 && top + height <= kSurfaceRows) {
     const words::WordPlace place = words::wordPlace(left, width);
     if (place.shift + width <= 64) {
+      if (rowCode == BlockRowCode::Avx512) {
+        return blockWordsAvx512::capture(place, out, top, width, height);
+      }
       if (rowCode == BlockRowCode::Avx2) {
         return blockWordsAvx2::capture(place, out, end, top, width, height);
       }

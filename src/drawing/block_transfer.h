@@ -27,10 +27,10 @@ void putBlock(const BlockArray& array, PutAction action);
 std::uint64_t blockImageBytes(std::uint32_t width, std::uint32_t height);
 
 // The code for blocks whose plane rows each fit one screen word (the program's own): two
-// planes at a time in 16-byte vectors on any processor, or all four in one 32-byte vector on
-// one with AVX2, which is taken when there. Both give the same bytes; tests and benchmarks
-// choose each in turn.
-enum class BlockRowCode : std::uint8_t { Pairs, Avx2 };
+// planes at a time in 16-byte vectors on any processor, all four in one 32-byte vector on one
+// with AVX2, or two whole rows in one 64-byte vector on one with AVX-512; the widest this
+// processor has is taken. All give the same bytes; tests and benchmarks choose each in turn.
+enum class BlockRowCode : std::uint8_t { Pairs, Avx2, Avx512 };
 BlockRowCode blockRowCode();
 // Refused (false, nothing changed) for code this processor cannot run.
 bool chooseBlockRowCode(BlockRowCode code);
