@@ -1,5 +1,6 @@
 #include "numeric/detail/software_arithmetic.h"
 
+#include <bit>
 #include <cmath>
 
 namespace numeric::software {
@@ -205,6 +206,26 @@ Result fromSingleGeneral(Single s) {
             0};
   }
   return fromSingle(s);
+}
+
+Result fromDoubleGeneral(double d) {
+  const auto bits = std::bit_cast<std::uint64_t>(d);
+  const auto exponent = static_cast<std::uint32_t>((bits >> 52) & 0x7FF);
+  const std::uint64_t fraction = bits & 0xFFFFFFFFFFFFFULL;
+  const auto sign = static_cast<std::uint16_t>((bits >> 48) & 0x8000);
+  if (exponent == 0x7FF) {
+    const std::uint64_t significand = kIntegerBit | (fraction << 11);
+    const std::uint16_t field = static_cast<std::uint16_t>(sign | kInfiniteExponent);
+    if (fraction == 0 || (fraction >> 51) != 0) return {{significand, field}, 0};
+    return {{significand | kQuietBit, field}, kInvalidCondition};
+  }
+  if (exponent == 0 && fraction == 0) return {{0, sign}, 0};
+  if (exponent == 0) {
+    // fraction * 2^-1074, normalized.
+    const int shift = __builtin_clzll(fraction);
+    return {{fraction << shift, static_cast<std::uint16_t>(sign | (kBias + 63 - 1074 - shift))}, 0};
+  }
+  return fromDouble(d);
 }
 
 SingleResult toSingleGeneral(Value a) {
