@@ -246,6 +246,24 @@ struct Frame {
 // step by step, each store checked where it happens and each sine and cosine made at its own
 // call, so that the error is raised at its own call site after exactly the drawing that comes
 // before it. The drawing operations convert with checked conversions and leave nothing noted.
+// The arithmetic of steps 2 to 7, 10, 11 and the far corner of 12, ahead of the drawing.
+// Whether it may stand: nothing failed or could have, and the colour fits an integer.
+template <ExtendedReal R>
+bool arithmeticAhead(Frame<R>& f) {
+  const auto unchecked = [](CallSite) {};
+  f.phases(unchecked);
+  if (!AllAtOnce<R>::hasSimplePhases()) return false;
+  const AllAtOnce<R> trigonometry;
+  f.amplitudesAndCentre(unchecked, trigonometry);
+  f.colour(unchecked);
+  f.radius(unchecked);
+  f.corners(unchecked, trigonometry);
+  f.farCorner(unchecked);
+  // The far corner is the one result kept outside the routine's variables.
+  const std::array<Single, 2> farCorner{f.blockFarX, f.blockFarY};
+  return !conditionsPending(R{}, farCorner) && std::abs(state.blobColor) <= 32767.0f;
+}
+
 template <ExtendedReal R>
 void frame() {
   Frame<R> f;
@@ -253,25 +271,11 @@ void frame() {
     settlePendingConditions(R{});
     at(site);
   };
-  const auto unchecked = [](CallSite) {};
   const auto startPhases = state.phase;
   const std::uint32_t startRandomState = numeric::state.randomState;
 
   checked(kNextRandom);  // what came before the frame is raised before it
-  f.phases(unchecked);
-  bool ahead = AllAtOnce<R>::hasSimplePhases();
-  if (ahead) {
-    const AllAtOnce<R> trigonometry;
-    f.amplitudesAndCentre(unchecked, trigonometry);
-    f.colour(unchecked);
-    f.radius(unchecked);
-    f.corners(unchecked, trigonometry);
-    f.farCorner(unchecked);
-    // The far corner is the one result kept outside the routine's variables.
-    const std::array<Single, 2> farCorner{f.blockFarX, f.blockFarY};
-    ahead = !conditionsPending(R{}, farCorner) && std::abs(state.blobColor) <= 32767.0f;
-  }
-  if (ahead) {
+  if (arithmeticAhead(f)) {
     // In the range of an integer, the colour rounds as roundToInteger would round it.
     const auto color = static_cast<std::int16_t>(numeric::roundSingleToInt32(state.blobColor));
     const auto known = [color] { return color; };
@@ -371,6 +375,14 @@ void clearVariables() {
 
 void drawFrame() {
   numeric::withArithmetic([](auto tag) { frame<decltype(tag)>(); });
+}
+
+void frameArithmetic() {
+  numeric::withArithmetic([](auto tag) {
+    using R = decltype(tag);
+    Frame<R> f;
+    if (!arithmeticAhead(f)) discardPendingConditions(R{});
+  });
 }
 
 void runSmear(FrameReport report) {
