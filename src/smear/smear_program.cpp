@@ -173,12 +173,13 @@ struct Frame {
     s.radius = store(widen<R>(nextRandom()) * c10 + c1);
   }
 
-  // 10, 11. The block's corners: the formulas of steps 5 and 6 again on the same operands, and
-  // the point 0.1 further on, whose phase sums reach sine and cosine unrounded.
+  // 10, 11. The block's corners: the formulas of steps 5 and 6 again on the same operands,
+  // which give the values they gave there (and nothing new to raise), and the point 0.1
+  // further on, whose phase sums reach sine and cosine unrounded.
   template <class Mark, class Trigonometry>
   void corners(Mark mark, const Trigonometry& t) {
-    s.sourceX = store(sinePhase3 * widen<R>(s.ampX) + c200);
-    s.sourceY = store(cosinePhase2 * widen<R>(s.ampY) + c200);
+    s.sourceX = s.blobX;
+    s.sourceY = s.blobY;
     mark(kSine);
     const R sineAhead = t.sineAhead();
     mark(kCosine);
