@@ -24,16 +24,6 @@ std::array<double, kArguments> phases() {
   return values;
 }
 
-void SineOrCosineOfDoubles(benchmark::State& state) {
-  const auto x = phases();
-  int i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(numeric::sineOrCosine({x[i], 0}, (i & 1) != 0));
-    i = (i + 1) & (kArguments - 1);
-  }
-}
-BENCHMARK(SineOrCosineOfDoubles);
-
 class CodeChoice {
  public:
   CodeChoice(benchmark::State& state, SineCosineCode code) : chosen_(numeric::sineCosineCode()) {
@@ -44,6 +34,19 @@ class CodeChoice {
  private:
   SineCosineCode chosen_;
 };
+
+// One argument: with the fused multiply-subtract (Avx2, Avx512) or without (Generic).
+void SineOrCosineOfDoubles(benchmark::State& state, SineCosineCode code) {
+  const CodeChoice choice(state, code);
+  const auto x = phases();
+  int i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(numeric::sineOrCosine({x[i], 0}, (i & 1) != 0));
+    i = (i + 1) & (kArguments - 1);
+  }
+}
+BENCHMARK_CAPTURE(SineOrCosineOfDoubles, Generic, SineCosineCode::Generic);
+BENCHMARK_CAPTURE(SineOrCosineOfDoubles, Avx512, SineCosineCode::Avx512);
 
 // The frame's six: four cosines and two sines, two lanes unused.
 void SixSinesAndCosines(benchmark::State& state, SineCosineCode code) {

@@ -1,5 +1,6 @@
-// sine and cosine made of doubles: eight lanes give the bits one lane gives, whichever vector
-// code runs them, and the extended values split into doubles as the coprocessor splits them.
+// sine and cosine made of doubles: eight lanes and one give the same bits, whichever vector code
+// runs them and whether products are fused, and extended values split into doubles as the
+// coprocessor splits them.
 #include "numeric/sine_cosine.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,16 @@ bool sameBits(double a, double b) {
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
+// The results of one lane without the fused multiply-subtract, the reference for all codes.
+std::vector<DoubleDouble> referenceResults(const std::vector<Argument>& all) {
+  const SineCosineCode chosen = numeric::sineCosineCode();
+  numeric::chooseSineCosineCode(SineCosineCode::Generic);
+  std::vector<DoubleDouble> results;
+  for (const Argument& a : all) results.push_back(numeric::sineOrCosine(a.x, a.cosine));
+  numeric::chooseSineCosineCode(chosen);
+  return results;
+}
+
 class SineCosineCodes : public ::testing::TestWithParam<SineCosineCode> {
  protected:
   void SetUp() override {
@@ -81,9 +92,14 @@ class SineCosineCodes : public ::testing::TestWithParam<SineCosineCode> {
   const SineCosineCode chosen = numeric::sineCosineCode();
 };
 
-TEST_P(SineCosineCodes, EightLanesGiveTheBitsOfOne) {
+TEST_P(SineCosineCodes, OneAndEightLanesGiveTheBitsOfThePlainOneLane) {
   const std::vector<Argument> all = arguments();
-  int differences = 0;
+  const std::vector<DoubleDouble> reference = referenceResults(all);
+  numeric::chooseSineCosineCode(GetParam());
+  const auto differs = [](DoubleDouble a, DoubleDouble b) {
+    return !sameBits(a.hi, b.hi) || !sameBits(a.lo, b.lo);
+  };
+  int laneDifferences = 0, oneDifferences = 0;
   for (std::size_t first = 0; first + SineCosineLanes::kCount <= all.size();
        first += SineCosineLanes::kCount) {
     SineCosineLanes lanes;
@@ -95,11 +111,12 @@ TEST_P(SineCosineCodes, EightLanesGiveTheBitsOfOne) {
     numeric::evaluateSineCosine(lanes);
     for (int i = 0; i < SineCosineLanes::kCount; ++i) {
       const Argument& a = all[first + i];
-      const DoubleDouble one = numeric::sineOrCosine(a.x, a.cosine);
-      differences += !sameBits(one.hi, lanes.hi[i]) || !sameBits(one.lo, lanes.lo[i]);
+      laneDifferences += differs({lanes.hi[i], lanes.lo[i]}, reference[first + i]);
+      oneDifferences += differs(numeric::sineOrCosine(a.x, a.cosine), reference[first + i]);
     }
   }
-  EXPECT_EQ(differences, 0);
+  EXPECT_EQ(laneDifferences, 0);
+  EXPECT_EQ(oneDifferences, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllCodes, SineCosineCodes,

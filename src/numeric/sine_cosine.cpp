@@ -39,6 +39,9 @@ DoubleDouble nearMultipleOfHalfPi(double xHi, double xLo, bool cosine) {
 #if !defined(__x86_64__)
 void evaluateAvx2(SineCosineLanes&) {}
 void evaluateAvx512(SineCosineLanes&) {}
+DoubleDouble sineOrCosineFused(DoubleDouble, bool) {
+  return {};
+}
 #endif
 
 }  // namespace detail::sineCosine
@@ -88,6 +91,7 @@ DoubleDouble splitIntoDoubles(ExtendedBits value) {
 }
 
 DoubleDouble sineOrCosine(DoubleDouble x, bool cosine) {
+  if (code != SineCosineCode::Generic) return kernel::sineOrCosineFused(x, cosine);
   using L = kernel::OneLane;
   const L hi = L::all(x.hi), lo = L::all(x.lo);
   const kernel::Reduced<L> r = kernel::reduceQuickly(hi, lo);

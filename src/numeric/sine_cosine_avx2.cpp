@@ -1,4 +1,5 @@
-// The eight lanes of sine and cosine in two 32-byte vectors.
+// The eight lanes of sine and cosine in two 32-byte vectors, and one argument with the fused
+// multiply-subtract.
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -33,6 +34,15 @@ struct FusedMultiply<Lanes<4, 2>> {
   }
 };
 
+template <>
+struct FusedMultiply<Lanes<2, 1>> {
+  static constexpr bool kAvailable = true;
+  SMEAR_LANES_INLINE static Lanes<2, 1> subtract(const Lanes<2, 1>& a, const Lanes<2, 1>& b,
+                                                 const Lanes<2, 1>& c) {
+    return {{_mm_fmsub_pd(a.part[0], b.part[0], c.part[0])}};
+  }
+};
+
 }  // namespace numeric::detail
 
 #include "numeric/detail/sine_cosine_batch.h"
@@ -41,6 +51,22 @@ namespace numeric::detail::sineCosine {
 
 void evaluateAvx2(SineCosineLanes& lanes) {
   evaluateLanes<Lanes<4, 2>>(lanes);
+}
+
+// In a 16-byte vector, the argument in both lanes.
+DoubleDouble sineOrCosineFused(DoubleDouble x, bool cosine) {
+  using L = Lanes<2, 1>;
+  const L hi = L::all(x.hi), lo = L::all(x.lo);
+  const Reduced<L> r = reduceQuickly(hi, lo);
+  std::int64_t full[L::kCount];
+  r.needsFullReduction.store(full);
+  if (full[0] != 0) [[unlikely]]
+    return nearMultipleOfHalfPi(x.hi, x.lo, cosine);
+  const Pair<L> value = evaluateReduced(r, hi, lo, MaskOf<L>::all(cosine ? 1 : 0));
+  double resultHi[L::kCount], resultLo[L::kCount];
+  value.hi.store(resultHi);
+  value.lo.store(resultLo);
+  return {resultHi[0], resultLo[0]};
 }
 
 }  // namespace numeric::detail::sineCosine

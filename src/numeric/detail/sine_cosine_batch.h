@@ -18,6 +18,8 @@ DoubleDouble nearMultipleOfHalfPi(double xHi, double xLo, bool cosine);
 // called where the processor has the set.
 void evaluateAvx2(SineCosineLanes& lanes);
 void evaluateAvx512(SineCosineLanes& lanes);
+// One argument with the fused multiply-subtract of AVX2's processors.
+DoubleDouble sineOrCosineFused(DoubleDouble x, bool cosine);
 
 // Lanes `first` to `first + L::kCount - 1`.
 template <class L>
