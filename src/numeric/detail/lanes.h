@@ -10,6 +10,7 @@
 // instruction set the caller was compiled for.
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 // A vector type is a value of a struct here, never an argument of its own, but GCC notes the
 // change of the wide vectors' passing in 2006 all the same.
@@ -66,6 +67,33 @@ struct Lanes {
     return r;
   }
   SMEAR_LANES_INLINE void store(double* values) const { std::memcpy(values, &part, sizeof part); }
+  // The same as load, value by value: values just stored one by one are each answered by
+  // their store, where one wide load waits until all of them have reached the cache.
+  SMEAR_LANES_INLINE static Lanes gather(const double* values) {
+    Lanes r;
+    SMEAR_LANES_EACH_PART
+    for (int i = 0; i < kParts; ++i) {
+      r.part[i] = gatherPart(values + i * kWidth, std::make_integer_sequence<int, kWidth>{});
+    }
+    return r;
+  }
+
+ private:
+  template <int... j>
+  SMEAR_LANES_INLINE static Part gatherPart(const double* values,
+                                            std::integer_sequence<int, j...>) {
+    double value[kWidth] = {values[j]...};
+    (loadedAlone(value[j]), ...);
+    return Part{value[j]...};
+  }
+  // The compiler may no longer merge the load of `value` with its neighbours' into one.
+  SMEAR_LANES_INLINE static void loadedAlone([[maybe_unused]] double& value) {
+#if defined(__x86_64__)
+    asm("" : "+x"(value));
+#elif defined(__aarch64__)
+    asm("" : "+w"(value));
+#endif
+  }
 };
 
 // Lanes of 64-bit integers: all ones or all zeros for a condition, or small integers.

@@ -25,8 +25,8 @@ DoubleDouble sineOrCosineFused(DoubleDouble x, bool cosine);
 template <class L>
 SMEAR_LANES_INLINE void evaluateLanes(SineCosineLanes& lanes, int first) {
   using M = MaskOf<L>;
-  const L xHi = L::load(lanes.hi.data() + first);
-  const L xLo = L::load(lanes.lo.data() + first);
+  const L xHi = L::gather(lanes.hi.data() + first);
+  const L xLo = L::gather(lanes.lo.data() + first);
   const M wantsCosine = M::fromBitsOf(lanes.cosine >> first);
   const Reduced<L> r = reduceQuickly(xHi, xLo);
   const Pair<L> value = evaluateReduced(r, xHi, xLo, wantsCosine);
