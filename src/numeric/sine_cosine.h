@@ -28,8 +28,9 @@ struct SineCosineLanes {
 };
 void evaluateSineCosine(SineCosineLanes& lanes);
 
-// The code for eight lanes: in 16-byte vectors on any processor, in two 32-byte vectors with
-// AVX2, in one 64-byte vector with AVX-512; the widest this processor has is taken. With
+// The code for eight lanes: in 16-byte vectors on any processor, in 32-byte vectors (four
+// lanes at a time, which leaves enough registers) with AVX2, in one 64-byte vector with
+// AVX-512; the widest this processor has is taken. With
 // either of the wide sets one argument is evaluated with the fused multiply-subtract too. All
 // give the same bits; tests and benchmarks choose each in turn.
 enum class SineCosineCode : std::uint8_t { Generic, Avx2, Avx512 };

@@ -1,5 +1,5 @@
-// The eight lanes of sine and cosine in two 32-byte vectors, and one argument with the fused
-// multiply-subtract.
+// The eight lanes of sine and cosine in 32-byte vectors, four at a time, and one argument with the
+// fused multiply-subtract.
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -21,13 +21,13 @@
 namespace numeric::detail {
 
 template <>
-struct FusedMultiply<Lanes<4, 2>> {
+struct FusedMultiply<Lanes<4, 1>> {
   static constexpr bool kAvailable = true;
-  SMEAR_LANES_INLINE static Lanes<4, 2> subtract(const Lanes<4, 2>& a, const Lanes<4, 2>& b,
-                                                 const Lanes<4, 2>& c) {
-    Lanes<4, 2> r;
+  SMEAR_LANES_INLINE static Lanes<4, 1> subtract(const Lanes<4, 1>& a, const Lanes<4, 1>& b,
+                                                 const Lanes<4, 1>& c) {
+    Lanes<4, 1> r;
     SMEAR_LANES_EACH_PART
-    for (int i = 0; i < Lanes<4, 2>::kPartCount; ++i) {
+    for (int i = 0; i < Lanes<4, 1>::kPartCount; ++i) {
       r.part[i] = _mm256_fmsub_pd(a.part[i], b.part[i], c.part[i]);
     }
     return r;
@@ -50,7 +50,7 @@ struct FusedMultiply<Lanes<2, 1>> {
 namespace numeric::detail::sineCosine {
 
 void evaluateAvx2(SineCosineLanes& lanes) {
-  evaluateLanes<Lanes<4, 2>>(lanes);
+  evaluateLanes<Lanes<4, 1>>(lanes);
 }
 
 // In a 16-byte vector, the argument in both lanes.
