@@ -8,10 +8,6 @@
 #include "numeric/detail/sine_cosine_kernel.h"
 #include "numeric/detail/sine_cosine_reduction.h"
 
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
-
 namespace numeric {
 
 namespace detail::sineCosine {
@@ -91,7 +87,9 @@ DoubleDouble splitIntoDoubles(ExtendedBits value) {
 }
 
 DoubleDouble sineOrCosine(DoubleDouble x, bool cosine) {
-  if (code != SineCosineCode::Generic) return kernel::sineOrCosineFused(x, cosine);
+  if (code != SineCosineCode::Generic && avx2Available) {
+    return kernel::sineOrCosineFused(x, cosine);
+  }
   using L = kernel::OneLane;
   const L hi = L::all(x.hi), lo = L::all(x.lo);
   const kernel::Reduced<L> r = kernel::reduceQuickly(hi, lo);

@@ -61,14 +61,9 @@ struct Lanes {
     for (int i = 0; i < kParts; ++i) r.part[i] = p;
     return r;
   }
-  SMEAR_LANES_INLINE static Lanes load(const double* values) {
-    Lanes r;
-    std::memcpy(&r.part, values, sizeof r.part);
-    return r;
-  }
   SMEAR_LANES_INLINE void store(double* values) const { std::memcpy(values, &part, sizeof part); }
-  // The same as load, value by value: values just stored one by one are each answered by
-  // their store, where one wide load waits until all of them have reached the cache.
+  // The lanes from values[0] on, loaded one by one: values just stored one by one are each
+  // answered by their store, where one wide load waits until all of them reach the cache.
   SMEAR_LANES_INLINE static Lanes gather(const double* values) {
     Lanes r;
     SMEAR_LANES_EACH_PART
@@ -100,7 +95,6 @@ struct Lanes {
 template <int kWidth, int kParts>
 struct Mask {
   using Part = typename VectorOf<kWidth>::Integers;
-  static constexpr int kCount = kWidth * kParts;
   Part part[kParts];
 
   SMEAR_LANES_INLINE static Mask all(std::int64_t value) {
@@ -122,11 +116,6 @@ struct Mask {
       for (int j = 0; j < kWidth; ++j) lane[j] = i * kWidth + j;
       r.part[i] = (Part{} + static_cast<std::int64_t>(bits)) >> lane & 1;
     }
-    return r;
-  }
-  SMEAR_LANES_INLINE static Mask load(const std::int64_t* values) {
-    Mask r;
-    std::memcpy(&r.part, values, sizeof r.part);
     return r;
   }
   SMEAR_LANES_INLINE void store(std::int64_t* values) const {
