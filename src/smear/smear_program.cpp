@@ -238,15 +238,6 @@ struct Frame {
   }
 };
 
-// One frame. Its arithmetic runs ahead of its drawing, its six sines and cosines all at once,
-// and what it notes is looked at once, at the end: reading the coprocessor's status word at
-// every store and call site costs more than the stores. The arithmetic does not depend on the
-// drawing, so the order changes nothing the program does, unless something fails: phases out
-// of the range where sine and cosine always succeed (AllAtOnce), a condition noted, or a
-// colour too large for an integer. Then the frame starts again from its beginning and runs
-// step by step, each store checked where it happens and each sine and cosine made at its own
-// call, so that the error is raised at its own call site after exactly the drawing that comes
-// before it. The drawing operations convert with checked conversions and leave nothing noted.
 // The arithmetic of steps 2 to 7, 10, 11 and the far corner of 12, ahead of the drawing.
 // Whether it may stand: nothing failed or could have, and the colour fits an integer.
 template <ExtendedReal R>
@@ -265,6 +256,15 @@ bool arithmeticAhead(Frame<R>& f) {
   return !conditionsPending(R{}, farCorner) && std::abs(state.blobColor) <= 32767.0f;
 }
 
+// One frame. Its arithmetic runs ahead of its drawing, its six sines and cosines all at once,
+// and what it notes is looked at once, at the end: reading the coprocessor's status word at
+// every store and call site costs more than the stores. The arithmetic does not depend on the
+// drawing, so the order changes nothing the program does, unless something fails: phases out
+// of the range where sine and cosine always succeed (AllAtOnce), a condition noted, or a
+// colour too large for an integer. Then the frame starts again from its beginning and runs
+// step by step, each store checked where it happens and each sine and cosine made at its own
+// call, so that the error is raised at its own call site after exactly the drawing that comes
+// before it. The drawing operations convert with checked conversions and leave nothing noted.
 template <ExtendedReal R>
 void frame() {
   Frame<R> f;
