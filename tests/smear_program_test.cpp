@@ -10,9 +10,9 @@
 
 #include "display/point_handover.h"
 #include "fake_host.h"
-#include "numeric/hardware_extended_real.h"
 #include "numeric/numeric_state.h"
 #include "numeric/single.h"
+#include "numeric/software_extended_real.h"
 #include "numeric/trigonometry.h"
 #include "platform/vga.h"
 #include "program/startup.h"
@@ -114,9 +114,9 @@ TEST(SmearProgram, ALongRunStaysInItsRanges) {
 // A frame computes the formulas of its steps whichever way it takes: its six sines and cosines
 // all at once (phases from 2^-40 to 2^30) or one at a time where each step needs them (here
 // phases above 2^30, which sine and cosine still take). The expected values are the formulas
-// evaluated in the coprocessor's arithmetic, call by call.
+// evaluated call by call in the software arithmetic, which gives the coprocessor's bits.
 TEST(SmearProgram, BothWaysThroughAFrameGiveTheValuesOfItsFormulas) {
-  using R = numeric::HardwareExtendedReal;
+  using R = numeric::SoftwareExtendedReal;
   const auto wide = [](float f) { return R::fromSingle(f); };
   const std::array<float, 4> phaseCases[] = {
       {3.0f, 100.5f, 0.7f, 12.25f},      // all at once

@@ -1,8 +1,8 @@
 #include "numeric/sine_cosine.h"
 
-#include <bit>
 #include <cstdint>
 
+#include "numeric/bit_cast.h"
 #include "numeric/detail/lanes.h"
 #include "numeric/detail/sine_cosine_batch.h"
 #include "numeric/detail/sine_cosine_kernel.h"
@@ -80,7 +80,7 @@ DoubleDouble splitIntoDoubles(ExtendedBits value) {
   auto low = static_cast<std::int64_t>(rest) - (up ? 0x800 : 0);
   if (negative) low = -low;  // a zero rest stays +0, as x - hi gives it
   const auto powerOfTwo = [](int e) {
-    return std::bit_cast<double>(static_cast<std::uint64_t>(e + 1023) << 52);
+    return numeric::bitCast<double>(static_cast<std::uint64_t>(e + 1023) << 52);
   };
   const double magnitude = static_cast<double>(high) * powerOfTwo(exponent + 11);
   return {negative ? -magnitude : magnitude, static_cast<double>(low) * powerOfTwo(exponent)};

@@ -1,9 +1,10 @@
 #include "numeric/detail/sine_cosine_reduction.h"
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
+
+#include "numeric/bit_cast.h"
 
 namespace numeric::detail::sineCosine {
 namespace {
@@ -19,7 +20,7 @@ constexpr Fixed kHalfPi = {0x52049c1114cf98e8ULL, 0x898cc51701b839a2ULL, 0x921fb
 
 // A double's exact value times 2^192, which is an integer for every value used here.
 Fixed fixedOf(double d) {
-  const auto bits = std::bit_cast<std::uint64_t>(d);
+  const auto bits = numeric::bitCast<std::uint64_t>(d);
   const int field = static_cast<int>((bits >> 52) & 0x7FF);
   Fixed f{};
   if (field == 0) return f;  // zero (no denormal comes here)
@@ -82,7 +83,7 @@ double takeLeadingDouble(Fixed& a) {
   int top = 3;
   while (top >= 0 && a[top] == 0) --top;
   if (top < 0) return 0;
-  const int msb = 64 * top + 63 - std::countl_zero(a[top]);  // the leading bit's position
+  const int msb = 64 * top + 63 - __builtin_clzll(a[top]);  // the leading bit's position
   const int lowest = msb - 52 > 0 ? msb - 52 : 0;
   // The bits from `lowest` to `msb`, at most 53 of them.
   const int word = lowest / 64, bit = lowest % 64;

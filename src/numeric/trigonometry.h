@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
 
+#include "errors/run_time_errors.h"
 #include "numeric/extended_real.h"
 #include "numeric/sine_cosine.h"
-#include "errors/run_time_errors.h"
 
 namespace numeric {
 

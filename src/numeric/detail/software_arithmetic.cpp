@@ -1,7 +1,8 @@
 #include "numeric/detail/software_arithmetic.h"
 
-#include <bit>
 #include <cmath>
+
+#include "numeric/bit_cast.h"
 
 namespace numeric::software {
 namespace {
@@ -209,7 +210,7 @@ Result fromSingleGeneral(Single s) {
 }
 
 Result fromDoubleGeneral(double d) {
-  const auto bits = std::bit_cast<std::uint64_t>(d);
+  const auto bits = numeric::bitCast<std::uint64_t>(d);
   const auto exponent = static_cast<std::uint32_t>((bits >> 52) & 0x7FF);
   const std::uint64_t fraction = bits & 0xFFFFFFFFFFFFFULL;
   const auto sign = static_cast<std::uint16_t>((bits >> 48) & 0x8000);

@@ -7,10 +7,10 @@
 // The common case, normal operands with a normal result, is inline and branches little; every
 // other case (zeros, denormals, infinities, NaNs, results that overflow or underflow) goes to
 // the general path in software_arithmetic.cpp.
-#include <bit>
 #include <cstdint>
 #include <utility>
 
+#include "numeric/bit_cast.h"
 #include "numeric/extended_real.h"
 #include "numeric/single.h"
 
@@ -270,7 +270,7 @@ inline Result fromSingle(Single s) {
 
 // Exact; a signalling NaN is made quiet and raises the invalid condition.
 inline Result fromDouble(double d) {
-  const auto bits = std::bit_cast<std::uint64_t>(d);
+  const auto bits = numeric::bitCast<std::uint64_t>(d);
   const auto exponent = static_cast<std::uint32_t>((bits >> 52) & 0x7FF);
   const auto sign = static_cast<std::uint16_t>((bits >> 48) & 0x8000);
   if (exponent - 1 < 0x7FEu) [[likely]] {
