@@ -18,6 +18,7 @@
 #include "numeric/random.h"
 #include "numeric/rounding.h"
 #include "numeric/sine_cosine.h"
+#include "numeric/stored_single.h"
 #include "numeric/trigonometry.h"
 
 namespace smear {
@@ -145,6 +146,42 @@ struct Frame {
     for (Single& phase : s.phase) phase = store(widen<R>(nextRandom()) * c0_1 + widen<R>(phase));
   }
 
+  // The same steps ahead of the drawing, where nothing is checked, made from the expressions'
+  // exact values (numeric/stored_single.h) wherever their operands are in the range that
+  // allows it, with the same bits: a draw is k 2^-24, k below 2^24, and 0.1 is m 2^-27, so the
+  // products are exact and each expression has one rounded sum.
+  static constexpr std::uint32_t kTenthSignificand = 0xCCCCCD;
+  static_assert(kTenthSignificand * 0x1p-27f == 0.1f);
+  static std::uint32_t drawn() { return static_cast<std::uint32_t>(nextRandom() * 0x1p24f); }
+
+  void phasesAhead() {
+    for (Single& phase : s.phase) {
+      const std::uint32_t k = drawn();
+      // k m 2^-51 + phase, for a phase of 0 or from 2^-28 (its last bit at 2^-51 or above).
+      numeric::WideInteger n;
+      if (numeric::exactMultiple(phase, -51, n)) {
+        phase = numeric::storedThroughExtended(
+            n + static_cast<std::uint64_t>(k) * kTenthSignificand, -51);
+      } else {
+        phase = store(widen<R>(static_cast<Single>(k) * 0x1p-24f) * c0_1 + widen<R>(phase));
+      }
+    }
+  }
+  void colourAhead() { s.blobColor = numeric::storedThroughExtended(drawn() * 15ULL, -24); }
+  void radiusAhead() {
+    s.radius = numeric::storedThroughExtended(drawn() * 10ULL + (1ULL << 24), -24);
+  }
+  // corner + 50 for a corner of 0 or from 2^-41 to 2^36.
+  Single farCornerOf(Single corner) {
+    numeric::WideInteger n;
+    if (!numeric::exactMultiple(corner, -64, n)) return store(widen<R>(corner) + c50);
+    return numeric::storedThroughExtended(n + (static_cast<numeric::WideInteger>(50) << 64), -64);
+  }
+  void farCornerAhead() {
+    blockFarX = farCornerOf(s.sourceX);
+    blockFarY = farCornerOf(s.sourceY);
+  }
+
   // 3 to 6. The swing amplitudes and the blob centre.
   template <class Mark, class Trigonometry>
   void amplitudesAndCentre(Mark mark, const Trigonometry& t) {
@@ -243,14 +280,30 @@ struct Frame {
 template <ExtendedReal R>
 bool arithmeticAhead(Frame<R>& f) {
   const auto unchecked = [](CallSite) {};
-  f.phases(unchecked);
+  // The exact values serve the software arithmetic; the coprocessor's own operations, which
+  // overlap one another, are faster there.
+  constexpr bool kExactValues = !R::kInCoprocessorRegisters;
+  if constexpr (kExactValues) {
+    f.phasesAhead();
+  } else {
+    f.phases(unchecked);
+  }
   if (!AllAtOnce<R>::hasSimplePhases()) return false;
   const AllAtOnce<R> trigonometry;
   f.amplitudesAndCentre(unchecked, trigonometry);
-  f.colour(unchecked);
-  f.radius(unchecked);
+  if constexpr (kExactValues) {
+    f.colourAhead();
+    f.radiusAhead();
+  } else {
+    f.colour(unchecked);
+    f.radius(unchecked);
+  }
   f.corners(unchecked, trigonometry);
-  f.farCorner(unchecked);
+  if constexpr (kExactValues) {
+    f.farCornerAhead();
+  } else {
+    f.farCorner(unchecked);
+  }
   // The far corner is the one result kept outside the routine's variables.
   const std::array<Single, 2> farCorner{f.blockFarX, f.blockFarY};
   return !conditionsPending(R{}, farCorner) && std::abs(state.blobColor) <= 32767.0f;
