@@ -18,6 +18,7 @@
 // evaluateReduced goes on from there. The polynomials of the remainder are Taylor's, the
 // leading terms in double-double, for sine r + r z S(z) and for cosine 1 + z C(z), z = r^2;
 // each lane takes the coefficients of the one its quarter turn needs.
+#include <cfloat>
 #include <cstdint>
 
 #include "numeric/detail/lanes.h"
@@ -28,6 +29,10 @@
 #endif
 
 namespace numeric::detail::sineCosine {
+
+// Every operation rounded to a double, as the bits of every machine depend on (a 32-bit x86
+// build needs SSE2 for its doubles).
+static_assert(FLT_EVAL_METHOD == 0, "double operations must be evaluated in double");
 
 // Below this, sine is the argument itself and cosine 1, rounded to 64 bits: the next terms,
 // x^3/6 and x^2/2, lie below half a unit in the last place.
