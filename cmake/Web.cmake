@@ -57,7 +57,7 @@ add_subdirectory("${SMEAR_GOOGLETEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest" E
 # The unit tests that need no process, file, coprocessor or window: the system itself through
 # the fake host, with the software arithmetic (the only one here), and the page's host.
 set(portable_tests block_transfer circle golden_picture keyboard paint run_time_errors
-    smear_program string_value text_output)
+    smear_program sine_cosine_program stored_single string_value text_output)
 set(test_sources)
 foreach(test ${portable_tests})
   list(APPEND test_sources tests/${test}_test.cpp)

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "display/point_handover.h"
 #include "fake_host.h"
+#include "numeric/numeric_state.h"
 #include "numeric/single.h"
+#include "numeric/software_extended_real.h"
+#include "numeric/trigonometry.h"
 #include "platform/vga.h"
 #include "program/startup.h"
 
@@ -104,6 +109,66 @@ TEST(SmearProgram, ALongRunStaysInItsRanges) {
     }
   }
   std::printf("%d block sides of 50 or 52 pixels in %zu frames\n", odd, frames.size());
+}
+
+// A frame computes the formulas of its steps whichever way it takes: its six sines and cosines
+// all at once (phases from 2^-40 to 2^30) or one at a time where each step needs them (here
+// phases above 2^30, which sine and cosine still take). The expected values are the formulas
+// evaluated call by call in the software arithmetic, which gives the coprocessor's bits.
+TEST(SmearProgram, BothWaysThroughAFrameGiveTheValuesOfItsFormulas) {
+  using R = numeric::SoftwareExtendedReal;
+  const auto wide = [](float f) { return R::fromSingle(f); };
+  const std::array<float, 4> phaseCases[] = {
+      {3.0f, 100.5f, 0.7f, 12.25f},      // all at once
+      {1.5e9f, 1.2e9f, 2.0e9f, 1.1e9f},  // one at a time
+  };
+  for (const bool software : {false, true}) {
+    for (const auto& phases : phaseCases) {
+      SCOPED_TRACE(std::to_string(phases[0]) + (software ? ", software arithmetic" : ""));
+      FakeHost host;
+      platform::MachineConfig config;
+      host.recordFrames = true;
+      if (software) config.environment = {"NO87=1"};
+      testing_support::powerOn(host, config);
+      host.pollKeys = {{2, 0x011B}};
+      std::uint32_t randomState = 0;
+      host.onPoll = [&] {
+        if (host.polls != 1) return;
+        smear::state.phase = phases;
+        randomState = numeric::state.randomState;
+      };
+      ASSERT_EQ(exitStatusOf([] { program::startProgram(); }), 0);
+      ASSERT_EQ(host.frames.size(), 2u);
+      const auto random = [&] {
+        randomState = (randomState * 0xFD43FD + 0xC39EC3) & 0xFFFFFF;
+        return wide(static_cast<float>(randomState) * 0x1p-24f);
+      };
+      std::array<float, 4> p;
+      for (int i = 0; i < 4; ++i) p[i] = toSingle(random() * wide(0.1f) + wide(phases[i]));
+      const float ampY = toSingle(absoluteValue(numeric::cosine(wide(p[0])) * wide(200)));
+      const float ampX = toSingle(absoluteValue(numeric::cosine(wide(p[1])) * wide(200)));
+      const float expected[] = {
+          p[0],
+          p[1],
+          p[2],
+          p[3],
+          ampY,
+          ampX,
+          toSingle(numeric::sine(wide(p[3])) * wide(ampX) + wide(200)),
+          toSingle(numeric::cosine(wide(p[2])) * wide(ampY) + wide(200)),
+          toSingle(random() * wide(15)),
+          toSingle(random() * wide(10) + wide(1)),
+          toSingle(numeric::sine(wide(p[3]) + wide(0.1f)) * wide(ampX) + wide(200)),
+          toSingle(numeric::cosine(wide(p[2]) + wide(0.1f)) * wide(ampY) + wide(200)),
+      };
+      const smear::FrameRecord& r = host.frames[1];
+      const float seen[] = {r.phase[0], r.phase[1], r.phase[2],  r.phase[3], r.ampY,    r.ampX,
+                            r.blobX,    r.blobY,    r.blobColor, r.radius,   r.targetX, r.targetY};
+      for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(numeric::bitsOf(seen[i]), numeric::bitsOf(expected[i])) << "value " << i;
+      }
+    }
+  }
 }
 
 TEST(SmearProgram, SourceEqualsTheBlobCentreBitForBit) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <quadmath.h>
 
+#include <bit>
 #include <cfenv>
 #include <cinttypes>
 #include <cmath>
@@ -745,6 +746,20 @@ Outcome fromSingleOnSoftware(std::uint32_t bits) {
   return {r.value.bits(), r.conditions};
 }
 
+Outcome fromDoubleOnHardware(std::uint64_t bits) {
+  volatile double d = std::bit_cast<double>(bits);
+  volatile long double r = 0;
+  clearFlags();
+  r = d;
+  const unsigned conditions = readFlags();
+  return {bitsOf(r), conditions};
+}
+
+Outcome fromDoubleOnSoftware(std::uint64_t bits) {
+  const sw::Result r = sw::fromDouble(std::bit_cast<double>(bits));
+  return {r.value.bits(), r.conditions};
+}
+
 // Operands for toSingle and the integer stores: around the Single range and its denormals, and
 // around the integers with halves.
 ExtendedBits conversionOperand(OperandSource& source) {
@@ -882,6 +897,31 @@ TEST_F(SoftwareAgainstHardware, EverySingleKindAndManyRandomSingles) {
     std::uint32_t bits = static_cast<std::uint32_t>(source.bits());
     if (source.chance(10)) bits &= 0x807FFFFFu;  // denormals
     if (source.chance(10)) bits |= 0x7F800000u;  // NaNs
+    compare(bits);
+  }
+  EXPECT_EQ(differences.count(), 0) << differences.examples();
+}
+
+TEST_F(SoftwareAgainstHardware, EveryDoubleKindAndManyRandomDoubles) {
+  OperandSource source(8);
+  Differences differences;
+  const auto compare = [&](std::uint64_t bits) {
+    const Outcome h = fromDoubleOnHardware(bits);
+    const Outcome s = fromDoubleOnSoftware(bits);
+    char what[24];
+    std::snprintf(what, sizeof what, "%016" PRIx64, bits);
+    if (!(h == s)) differences.record(what, show(h), show(s));
+  };
+  for (std::uint64_t bits : {0x0000000000000000ULL, 0x8000000000000000ULL, 0x0000000000000001ULL,
+                             0x800FFFFFFFFFFFFFULL, 0x0010000000000000ULL, 0x7FEFFFFFFFFFFFFFULL,
+                             0x7FF0000000000000ULL, 0xFFF0000000000000ULL, 0x7FF8000000000000ULL,
+                             0x7FF0000000000001ULL, 0xFFF7FFFFFFFFFFFFULL, 0x3FF0000000000000ULL}) {
+    compare(bits);
+  }
+  for (int i = randomCount(); i > 0; --i) {
+    std::uint64_t bits = source.bits();
+    if (source.chance(10)) bits &= 0x800FFFFFFFFFFFFFULL;  // denormals
+    if (source.chance(10)) bits |= 0x7FF0000000000000ULL;  // NaNs
     compare(bits);
   }
   EXPECT_EQ(differences.count(), 0) << differences.examples();

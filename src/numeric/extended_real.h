@@ -23,11 +23,12 @@ struct ExtendedBits {
 // operation or an overflow raises run-time error 6, a division by zero error 11; underflow
 // is silent. Where several operations fail before a check, the first of them decides.
 template <class R>
-concept ExtendedReal = requires(R a, R b, Single s, std::int64_t n, ExtendedBits bits) {
+concept ExtendedReal = requires(R a, R b, Single s, double d, std::int64_t n, ExtendedBits bits) {
   // Whether values live in the coprocessor's registers, where calls and integer conversions
   // cost a trip through memory: the code written for both takes the faster form for each.
   { R::kInCoprocessorRegisters } -> std::convertible_to<bool>;
   { R::fromSingle(s) } -> std::same_as<R>;   // exact
+  { R::fromDouble(d) } -> std::same_as<R>;   // exact
   { R::fromInteger(n) } -> std::same_as<R>;  // rounded when |n| needs more than 64 bits
   { R::fromBits(bits) } -> std::same_as<R>;
   { a.bits() } -> std::same_as<ExtendedBits>;

@@ -57,6 +57,7 @@ struct HardwareExtendedReal {
   long double value;
 
   static HardwareExtendedReal fromSingle(Single s) { return {static_cast<long double>(s)}; }
+  static HardwareExtendedReal fromDouble(double d) { return {static_cast<long double>(d)}; }
   static HardwareExtendedReal fromInteger(std::int64_t n) { return {static_cast<long double>(n)}; }
 #if SMEAR_HAVE_X87_EXTENDED
   static constexpr HardwareExtendedReal fromBits(ExtendedBits bits) {

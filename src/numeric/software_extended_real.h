@@ -56,6 +56,9 @@ inline void checkOnLeaving(unsigned conditions) {
 inline SoftwareExtendedReal SoftwareExtendedReal::fromSingle(Single s) {
   return software::noted(software::fromSingle(s));
 }
+inline SoftwareExtendedReal SoftwareExtendedReal::fromDouble(double d) {
+  return software::noted(software::fromDouble(d));
+}
 inline SoftwareExtendedReal SoftwareExtendedReal::fromInteger(std::int64_t n) {
   return software::fromInteger(n);
 }

@@ -17,6 +17,8 @@
 #include "numeric/numeric_state.h"
 #include "numeric/random.h"
 #include "numeric/rounding.h"
+#include "numeric/sine_cosine.h"
+#include "numeric/stored_single.h"
 #include "numeric/trigonometry.h"
 
 namespace smear {
@@ -67,6 +69,59 @@ R widen(Single s) {
   return R::fromSingle(s);
 }
 
+// The frame's six sines and cosines, made one call at a time where each step needs them.
+template <ExtendedReal R>
+struct OneAtATime {
+  const SmearState& s = state;
+  R cosinePhase0() const { return numeric::cosine(widen<R>(s.phase[0])); }
+  R cosinePhase1() const { return numeric::cosine(widen<R>(s.phase[1])); }
+  R sinePhase3() const { return numeric::sine(widen<R>(s.phase[3])); }
+  R cosinePhase2() const { return numeric::cosine(widen<R>(s.phase[2])); }
+  // The phase sums reach sine and cosine unrounded.
+  R sineAhead() const { return numeric::sine(widen<R>(s.phase[3]) + widen<R>(0.1f)); }
+  R cosineAhead() const { return numeric::cosine(widen<R>(s.phase[2]) + widen<R>(0.1f)); }
+};
+
+// Or all six at once, in vector lanes, once the phases are known, with the same bits. For
+// phases of 0 or from 2^-40 to 2^30 in magnitude (hasSimplePhases) nothing can fail, and
+// phase + 0.1, which has at most 64 significant bits there, is exactly the sum of two doubles.
+template <ExtendedReal R>
+struct AllAtOnce {
+  std::array<R, 6> values;
+
+  static bool hasSimplePhases() {
+    return std::all_of(state.phase.begin(), state.phase.end(), [](Single p) {
+      const Single magnitude = std::abs(p);
+      return magnitude == 0 || (magnitude >= 0x1p-40f && magnitude <= 0x1p30f);
+    });
+  }
+
+  AllAtOnce() {
+    const auto& phase = state.phase;
+    numeric::SineCosineLanes lanes;
+    const auto ahead = [](Single p, double& hi, double& lo) {
+      const double tenth = 0.1f;
+      hi = p + tenth;  // twoSum: hi + lo == p + 0.1 exactly
+      const double back = hi - p;
+      lo = (p - (hi - back)) + (tenth - back);
+    };
+    lanes.hi = {phase[0], phase[1], phase[3], phase[2], 0, 0, 0, 0};
+    ahead(phase[3], lanes.hi[4], lanes.lo[4]);
+    ahead(phase[2], lanes.hi[5], lanes.lo[5]);
+    lanes.cosine = 0b101011;
+    numeric::evaluateSineCosine(lanes);
+    for (int i = 0; i < 6; ++i) {
+      values[i] = numeric::trigonometry::fromDoubles<R>({lanes.hi[i], lanes.lo[i]});
+    }
+  }
+  R cosinePhase0() const { return values[0]; }
+  R cosinePhase1() const { return values[1]; }
+  R sinePhase3() const { return values[2]; }
+  R cosinePhase2() const { return values[3]; }
+  R sineAhead() const { return values[4]; }
+  R cosineAhead() const { return values[5]; }
+};
+
 // Steps 2 to 13 of one frame, as pieces that run in two orders (see frame below). Every
 // expression is evaluated in extended precision and rounded to Single only where a value is
 // stored or passed as a Single.
@@ -91,16 +146,52 @@ struct Frame {
     for (Single& phase : s.phase) phase = store(widen<R>(nextRandom()) * c0_1 + widen<R>(phase));
   }
 
+  // The same steps ahead of the drawing, where nothing is checked, made from the expressions'
+  // exact values (numeric/stored_single.h) wherever their operands are in the range that
+  // allows it, with the same bits: a draw is k 2^-24, k below 2^24, and 0.1 is m 2^-27, so the
+  // products are exact and each expression has one rounded sum.
+  static constexpr std::uint32_t kTenthSignificand = 0xCCCCCD;
+  static_assert(kTenthSignificand * 0x1p-27f == 0.1f);
+  static std::uint32_t drawn() { return static_cast<std::uint32_t>(nextRandom() * 0x1p24f); }
+
+  void phasesAhead() {
+    for (Single& phase : s.phase) {
+      const std::uint32_t k = drawn();
+      // k m 2^-51 + phase, for a phase of 0 or from 2^-28 (its last bit at 2^-51 or above).
+      numeric::WideInteger n;
+      if (numeric::exactMultiple(phase, -51, n)) {
+        phase = numeric::storedThroughExtended(
+            n + static_cast<std::uint64_t>(k) * kTenthSignificand, -51);
+      } else {
+        phase = store(widen<R>(static_cast<Single>(k) * 0x1p-24f) * c0_1 + widen<R>(phase));
+      }
+    }
+  }
+  void colourAhead() { s.blobColor = numeric::storedThroughExtended(drawn() * 15ULL, -24); }
+  void radiusAhead() {
+    s.radius = numeric::storedThroughExtended(drawn() * 10ULL + (1ULL << 24), -24);
+  }
+  // corner + 50 for a corner of 0 or from 2^-41 to 2^36.
+  Single farCornerOf(Single corner) {
+    numeric::WideInteger n;
+    if (!numeric::exactMultiple(corner, -64, n)) return store(widen<R>(corner) + c50);
+    return numeric::storedThroughExtended(n + (static_cast<numeric::WideInteger>(50) << 64), -64);
+  }
+  void farCornerAhead() {
+    blockFarX = farCornerOf(s.sourceX);
+    blockFarY = farCornerOf(s.sourceY);
+  }
+
   // 3 to 6. The swing amplitudes and the blob centre.
-  template <class Mark>
-  void amplitudesAndCentre(Mark mark) {
+  template <class Mark, class Trigonometry>
+  void amplitudesAndCentre(Mark mark, const Trigonometry& t) {
     mark(kCosine);
-    s.ampY = store(absoluteValue(numeric::cosine(widen<R>(s.phase[0])) * c200));
-    s.ampX = store(absoluteValue(numeric::cosine(widen<R>(s.phase[1])) * c200));
+    s.ampY = store(absoluteValue(t.cosinePhase0() * c200));
+    s.ampX = store(absoluteValue(t.cosinePhase1() * c200));
     mark(kSine);
-    sinePhase3 = numeric::sine(widen<R>(s.phase[3]));
+    sinePhase3 = t.sinePhase3();
     mark(kCosine);
-    cosinePhase2 = numeric::cosine(widen<R>(s.phase[2]));
+    cosinePhase2 = t.cosinePhase2();
     s.blobX = store(sinePhase3 * widen<R>(s.ampX) + c200);
     s.blobY = store(cosinePhase2 * widen<R>(s.ampY) + c200);
   }
@@ -119,16 +210,17 @@ struct Frame {
     s.radius = store(widen<R>(nextRandom()) * c10 + c1);
   }
 
-  // 10, 11. The block's corners: the formulas of steps 5 and 6 again on the same operands, and
-  // the point 0.1 further on, whose phase sums reach sine and cosine unrounded.
-  template <class Mark>
-  void corners(Mark mark) {
-    s.sourceX = store(sinePhase3 * widen<R>(s.ampX) + c200);
-    s.sourceY = store(cosinePhase2 * widen<R>(s.ampY) + c200);
+  // 10, 11. The block's corners: the formulas of steps 5 and 6 again on the same operands,
+  // which give the values they gave there (and nothing new to raise), and the point 0.1
+  // further on, whose phase sums reach sine and cosine unrounded.
+  template <class Mark, class Trigonometry>
+  void corners(Mark mark, const Trigonometry& t) {
+    s.sourceX = s.blobX;
+    s.sourceY = s.blobY;
     mark(kSine);
-    const R sineAhead = numeric::sine(widen<R>(s.phase[3]) + c0_1);
+    const R sineAhead = t.sineAhead();
     mark(kCosine);
-    const R cosineAhead = numeric::cosine(widen<R>(s.phase[2]) + c0_1);
+    const R cosineAhead = t.cosineAhead();
     s.targetX = store(sineAhead * widen<R>(s.ampX) + c200);
     s.targetY = store(cosineAhead * widen<R>(s.ampY) + c200);
   }
@@ -183,17 +275,49 @@ struct Frame {
   }
 };
 
-// Sine and cosine of a phase, and of a phase 0.1 further on, cannot fail below this.
-constexpr Single kLargestSafePhase = 0x1p30f;
+// The arithmetic of steps 2 to 7, 10, 11 and the far corner of 12, ahead of the drawing.
+// Whether it may stand: nothing failed or could have, and the colour fits an integer.
+template <ExtendedReal R>
+bool arithmeticAhead(Frame<R>& f) {
+  const auto unchecked = [](CallSite) {};
+  // The exact values serve the software arithmetic; the coprocessor's own operations, which
+  // overlap one another, are faster there.
+  constexpr bool kExactValues = !R::kInCoprocessorRegisters;
+  if constexpr (kExactValues) {
+    f.phasesAhead();
+  } else {
+    f.phases(unchecked);
+  }
+  if (!AllAtOnce<R>::hasSimplePhases()) return false;
+  const AllAtOnce<R> trigonometry;
+  f.amplitudesAndCentre(unchecked, trigonometry);
+  if constexpr (kExactValues) {
+    f.colourAhead();
+    f.radiusAhead();
+  } else {
+    f.colour(unchecked);
+    f.radius(unchecked);
+  }
+  f.corners(unchecked, trigonometry);
+  if constexpr (kExactValues) {
+    f.farCornerAhead();
+  } else {
+    f.farCorner(unchecked);
+  }
+  // The far corner is the one result kept outside the routine's variables.
+  const std::array<Single, 2> farCorner{f.blockFarX, f.blockFarY};
+  return !conditionsPending(R{}, farCorner) && std::abs(state.blobColor) <= 32767.0f;
+}
 
-// One frame. Its arithmetic runs ahead of its drawing, and what it notes is looked at once, at
-// the end: reading the coprocessor's status word at every store and call site costs more than
-// the stores. The arithmetic does not depend on the drawing, so the order changes nothing the
-// program does, unless something fails: phases out of the range where sine and cosine always
-// succeed, a condition noted, or a colour too large for an integer. Then the frame starts
-// again from its beginning and runs step by step, each store checked where it happens, so
-// that the error is raised at its own call site after exactly the drawing that comes before
-// it. The drawing operations convert with checked conversions and leave nothing noted.
+// One frame. Its arithmetic runs ahead of its drawing, its six sines and cosines all at once,
+// and what it notes is looked at once, at the end: reading the coprocessor's status word at
+// every store and call site costs more than the stores. The arithmetic does not depend on the
+// drawing, so the order changes nothing the program does, unless something fails: phases out
+// of the range where sine and cosine always succeed (AllAtOnce), a condition noted, or a
+// colour too large for an integer. Then the frame starts again from its beginning and runs
+// step by step, each store checked where it happens and each sine and cosine made at its own
+// call, so that the error is raised at its own call site after exactly the drawing that comes
+// before it. The drawing operations convert with checked conversions and leave nothing noted.
 template <ExtendedReal R>
 void frame() {
   Frame<R> f;
@@ -201,25 +325,11 @@ void frame() {
     settlePendingConditions(R{});
     at(site);
   };
-  const auto unchecked = [](CallSite) {};
   const auto startPhases = state.phase;
   const std::uint32_t startRandomState = numeric::state.randomState;
 
   checked(kNextRandom);  // what came before the frame is raised before it
-  f.phases(unchecked);
-  bool ahead = true;
-  for (const Single phase : state.phase) ahead = ahead && std::abs(phase) <= kLargestSafePhase;
-  if (ahead) {
-    f.amplitudesAndCentre(unchecked);
-    f.colour(unchecked);
-    f.radius(unchecked);
-    f.corners(unchecked);
-    f.farCorner(unchecked);
-    // The far corner is the one result kept outside the routine's variables.
-    const std::array<Single, 2> farCorner{f.blockFarX, f.blockFarY};
-    ahead = !conditionsPending(R{}, farCorner) && std::abs(state.blobColor) <= 32767.0f;
-  }
-  if (ahead) {
+  if (arithmeticAhead(f)) {
     // In the range of an integer, the colour rounds as roundToInteger would round it.
     const auto color = static_cast<std::int16_t>(numeric::roundSingleToInt32(state.blobColor));
     const auto known = [color] { return color; };
@@ -232,14 +342,15 @@ void frame() {
     state.phase = startPhases;
     numeric::state.randomState = startRandomState;
     const auto rounded = [] { return numeric::roundToInteger(widen<R>(state.blobColor)); };
+    const OneAtATime<R> trigonometry;
     f.phases(checked);
-    f.amplitudesAndCentre(checked);
+    f.amplitudesAndCentre(checked, trigonometry);
     f.colour(checked);
     f.outline(checked);
     f.radius(checked);
     f.drawOutline(checked, rounded);
     f.fill(checked, rounded);
-    f.corners(checked);
+    f.corners(checked, trigonometry);
     f.farCorner(checked);
     f.moveBlock(checked);
   }
@@ -318,6 +429,14 @@ void clearVariables() {
 
 void drawFrame() {
   numeric::withArithmetic([](auto tag) { frame<decltype(tag)>(); });
+}
+
+void frameArithmetic() {
+  numeric::withArithmetic([](auto tag) {
+    using R = decltype(tag);
+    Frame<R> f;
+    if (!arithmeticAhead(f)) discardPendingConditions(R{});
+  });
 }
 
 void runSmear(FrameReport report) {

@@ -50,4 +50,8 @@ void clearVariables();
 // One frame, steps 2 to 13, for tests and benchmarks (the screen must be in mode 12).
 void drawFrame();
 
+// The arithmetic of one frame without its drawing, as the frame does it ahead of the drawing,
+// for benchmarks: the phases, amplitudes, blob, colour, radius and the block's corners.
+void frameArithmetic();
+
 }  // namespace smear

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "numeric/bit_cast.h"
+
 namespace numeric::software {
 namespace {
 
@@ -205,6 +207,26 @@ Result fromSingleGeneral(Single s) {
             0};
   }
   return fromSingle(s);
+}
+
+Result fromDoubleGeneral(double d) {
+  const auto bits = numeric::bitCast<std::uint64_t>(d);
+  const auto exponent = static_cast<std::uint32_t>((bits >> 52) & 0x7FF);
+  const std::uint64_t fraction = bits & 0xFFFFFFFFFFFFFULL;
+  const auto sign = static_cast<std::uint16_t>((bits >> 48) & 0x8000);
+  if (exponent == 0x7FF) {
+    const std::uint64_t significand = kIntegerBit | (fraction << 11);
+    const std::uint16_t field = static_cast<std::uint16_t>(sign | kInfiniteExponent);
+    if (fraction == 0 || (fraction >> 51) != 0) return {{significand, field}, 0};
+    return {{significand | kQuietBit, field}, kInvalidCondition};
+  }
+  if (exponent == 0 && fraction == 0) return {{0, sign}, 0};
+  if (exponent == 0) {
+    // fraction * 2^-1074, normalized.
+    const int shift = __builtin_clzll(fraction);
+    return {{fraction << shift, static_cast<std::uint16_t>(sign | (kBias + 63 - 1074 - shift))}, 0};
+  }
+  return fromDouble(d);
 }
 
 SingleResult toSingleGeneral(Value a) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "numeric/bit_cast.h"
 #include "numeric/extended_real.h"
 #include "numeric/single.h"
 
@@ -24,6 +25,7 @@ struct SoftwareExtendedReal {
   std::uint16_t signExponent = 0;
 
   static SoftwareExtendedReal fromSingle(Single s);
+  static SoftwareExtendedReal fromDouble(double d);
   static SoftwareExtendedReal fromInteger(std::int64_t n);
   static constexpr SoftwareExtendedReal fromBits(ExtendedBits bits) {
     return {bits.significand, bits.signExponent};
@@ -205,6 +207,7 @@ Result addGeneral(Value a, Value b, bool subtract);
 Result multiplyGeneral(Value a, Value b);
 Result divideGeneral(Value a, Value b);
 Result fromSingleGeneral(Single s);
+Result fromDoubleGeneral(double d);
 SingleResult toSingleGeneral(Value a);
 Comparison compareGeneral(Value a, Value b, bool signaling);
 
@@ -263,6 +266,20 @@ inline Result fromSingle(Single s) {
   }
   if ((bits << 1) == 0) return {{0, sign}, 0};
   return detail::fromSingleGeneral(s);
+}
+
+// Exact; a signalling NaN is made quiet and raises the invalid condition.
+inline Result fromDouble(double d) {
+  const auto bits = numeric::bitCast<std::uint64_t>(d);
+  const auto exponent = static_cast<std::uint32_t>((bits >> 52) & 0x7FF);
+  const auto sign = static_cast<std::uint16_t>((bits >> 48) & 0x8000);
+  if (exponent - 1 < 0x7FEu) [[likely]] {
+    return {{((bits & 0xFFFFFFFFFFFFFULL) | (std::uint64_t{1} << 52)) << 11,
+             static_cast<std::uint16_t>(sign | (exponent - 1023 + kBias))},
+            0};
+  }
+  if ((bits << 1) == 0) return {{0, sign}, 0};
+  return detail::fromDoubleGeneral(d);
 }
 
 // Exact for every 64-bit integer.
