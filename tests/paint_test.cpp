@@ -640,6 +640,25 @@ TEST_F(PaintTest, TheFillOfASmallAreaPaintsWhatTheQueueFillPaints) {
   EXPECT_GT(atColumnEnd, 8);
 }
 
+// The first word of the screen's first row starts before the planes: discs cut off by the top
+// left corner, on a random picture, take their rows from row 0 on as the queue fill does.
+TEST_F(PaintTest, DiscsCutOffByTheTopLeftCornerPaintWhatTheQueueFillPaints) {
+  std::mt19937 rng(3);
+  for (int cx = 0; cx <= 40; cx += 5) {
+    for (int cy = 0; cy <= 6; cy += 3) {
+      drawing_testing::startInMode12(host);
+      drawing_testing::randomScreen(rng);
+      const int paint = static_cast<int>(rng() % 16);
+      display::setFirstPointIntegers(static_cast<std::int16_t>(cx), static_cast<std::int16_t>(cy));
+      drawing::drawCircle(9.0f, static_cast<std::int16_t>(paint));
+      Planes expected = drawing_testing::screen();
+      ModelFill(expected, paint, paint, {0, 639, 0, 479}).run(cx, cy);
+      paintAt(cx, cy, static_cast<std::int16_t>(paint));
+      ASSERT_TRUE(drawing_testing::screen() == expected) << cx << ", " << cy;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The tiled form.
 

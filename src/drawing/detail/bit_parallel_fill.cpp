@@ -106,9 +106,7 @@ class SmallArea {
     return runs;
   }
 
-  void paint() const {
-    for (int i = top(); i <= bottom(); ++i) words_.fill(i - kPad, w_, area_[i]);
-  }
+  void paint() const { words_.fillColumn(top() - kPad, bottom() - kPad, w_, &area_[top()]); }
 
  private:
   static constexpr int kPad = 2;

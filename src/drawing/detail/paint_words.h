@@ -72,6 +72,40 @@ class PaintWords {
     return Masks{border, kPaintIsBorder ? border : swapOrder(~offPaint)};
   }
 
+  // Give the pixels of masks[i] in word j of row first + i the paint colour, for the rows first
+  // .. last; each mask holds pixels of its own row only. The colour's bits are kept at hand
+  // rather than read again after every store to the planes, which may alias anything.
+  void fillColumn(int first, int last, int j, const std::uint64_t* masks) const {
+    if (byteOffset(first, j) < 0) [[unlikely]] {
+      fill(first, j, *masks++);
+      ++first;
+    }
+    const std::uint64_t pattern0 = paintPattern_[0], pattern1 = paintPattern_[1],
+                        pattern2 = paintPattern_[2], pattern3 = paintPattern_[3];
+    auto& planes = platform::pc.vga.planes;
+    std::uint8_t* at0 = planes[0].data() + byteOffset(first, j);
+    std::uint8_t* at1 = planes[1].data() + byteOffset(first, j);
+    std::uint8_t* at2 = planes[2].data() + byteOffset(first, j);
+    std::uint8_t* at3 = planes[3].data() + byteOffset(first, j);
+    const auto fillAt = [](std::uint8_t* at, std::uint64_t pattern, std::uint64_t memoryMask) {
+      std::uint64_t bits;
+      std::memcpy(&bits, at, sizeof bits);
+      bits ^= (bits ^ pattern) & memoryMask;
+      std::memcpy(at, &bits, sizeof bits);
+    };
+    for (int y = first; y <= last; ++y) {
+      const std::uint64_t memoryMask = swapOrder(*masks++);
+      fillAt(at0, pattern0, memoryMask);
+      fillAt(at1, pattern1, memoryMask);
+      fillAt(at2, pattern2, memoryMask);
+      fillAt(at3, pattern3, memoryMask);
+      at0 += kRowBytes;
+      at1 += kRowBytes;
+      at2 += kRowBytes;
+      at3 += kRowBytes;
+    }
+  }
+
   // Give the pixels of `mask` in word j of row y the paint colour; `mask` holds pixels of row y
   // only.
   void fill(int y, int j, std::uint64_t mask) const {
