@@ -142,32 +142,38 @@ class SmallArea {
   // the other way is to begin, if it is needed. False when the area leaves the word.
   template <int kWay>
   bool sweep(int& backFrom) {
-    End& end = ends_[kWay];
+    // What the loop uses is its own, so that stores to the rows leave it in registers.
+    const PaintWords::BorderColumn column(words_, w_);
+    const std::uint64_t inside = inside_, leaving = leaving_, startPixel = startPixel_;
+    const int last = ends_[kWay].last;
+    int areaEnd = ends_[kWay].area, passFrom = backFrom;
     std::uint64_t before = area_[start_], openBefore = open_[start_];
     int i = start_;
-    while (i != end.last) {
+    while (i != last) {
       i += kStep<kWay>;
-      const std::uint64_t open = load(i);
+      const std::uint64_t open = ~column.border(i - kPad) & inside;
       open_[i] = open;
       const std::uint64_t seeds = open & before;
       if (seeds == 0) break;
       // Most rows of a disc take what the row before gives in one run through the start's
       // column: found without waiting for the row before, it is the row's area when it holds
       // all that the row before gives, as a single run of open pixels does.
-      std::uint64_t grown = runAt(open, startPixel_);
+      std::uint64_t grown = runAt(open, startPixel);
       if ((seeds & ~grown) != 0) [[unlikely]]
         grown = runsThrough(open, seeds);
-      if ((grown & leaving_) != 0) [[unlikely]]
+      if ((grown & leaving) != 0) [[unlikely]]
         return false;
       area_[i] = grown;
-      if ((openBefore & grown & ~before) != 0) backFrom = i - kStep<kWay>;
+      if ((openBefore & grown & ~before) != 0) passFrom = i - kStep<kWay>;
       before = grown;
       openBefore = open;
-      end.area = i;
+      areaEnd = i;
     }
-    end.loaded = i;
+    backFrom = passFrom;
+    ends_[kWay].area = areaEnd;
+    ends_[kWay].loaded = i;
     // The passes take the rows past the area's end as empty.
-    area_[end.area + kStep<kWay>] = area_[end.area + 2 * kStep<kWay>] = 0;
+    area_[areaEnd + kStep<kWay>] = area_[areaEnd + 2 * kStep<kWay>] = 0;
     return true;
   }
 

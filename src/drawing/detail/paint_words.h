@@ -72,6 +72,41 @@ class PaintWords {
     return Masks{border, kPaintIsBorder ? border : swapOrder(~offPaint)};
   }
 
+  // The border pixels of word j of row after row, for a loop that keeps this by value, so that
+  // the colour's bits stay in registers while it stores elsewhere.
+  class BorderColumn {
+   public:
+    BorderColumn(const PaintWords& words, int j)
+        : words_(&words),
+          j_(j),
+          firstOffset_(words.byteOffset(0, j)),
+          pattern0_(words.borderPattern_[0]),
+          pattern1_(words.borderPattern_[1]),
+          pattern2_(words.borderPattern_[2]),
+          pattern3_(words.borderPattern_[3]) {}
+
+    // As read<true>(y, j).border.
+    std::uint64_t border(int y) const {
+      const int offset = firstOffset_ + y * kRowBytes;
+      if (offset < 0) [[unlikely]]
+        return words_->read<true>(y, j_).border;
+      const auto bits = [offset](int k) {
+        std::uint64_t word;
+        std::memcpy(&word, platform::pc.vga.planes[k].data() + offset, sizeof word);
+        return word;
+      };
+      const std::uint64_t off = (bits(0) ^ pattern0_) | (bits(1) ^ pattern1_) |
+                                (bits(2) ^ pattern2_) | (bits(3) ^ pattern3_);
+      return swapOrder(~off);
+    }
+
+   private:
+    const PaintWords* words_;
+    int j_;
+    int firstOffset_;  // where word j of row 0 starts in a plane
+    std::uint64_t pattern0_, pattern1_, pattern2_, pattern3_;
+  };
+
   // Give the pixels of masks[i] in word j of row first + i the paint colour, for the rows first
   // .. last; each mask holds pixels of its own row only. The colour's bits are kept at hand
   // rather than read again after every store to the planes, which may alias anything.
