@@ -98,16 +98,20 @@ struct AllAtOnce {
 
   AllAtOnce() {
     const auto& phase = state.phase;
-    numeric::SineCosineLanes lanes;
     const auto ahead = [](Single p, double& hi, double& lo) {
       const double tenth = 0.1f;
       hi = p + tenth;  // twoSum: hi + lo == p + 0.1 exactly
       const double back = hi - p;
       lo = (p - (hi - back)) + (tenth - back);
     };
-    lanes.hi = {phase[0], phase[1], phase[3], phase[2], 0, 0, 0, 0};
-    ahead(phase[3], lanes.hi[4], lanes.lo[4]);
-    ahead(phase[2], lanes.hi[5], lanes.lo[5]);
+    double sineAheadHi, sineAheadLo, cosineAheadHi, cosineAheadLo;
+    ahead(phase[3], sineAheadHi, sineAheadLo);
+    ahead(phase[2], cosineAheadHi, cosineAheadLo);
+    // Set lane by lane rather than made afresh, which clears every byte first with a slow
+    // block store. The program's state is one of a kind already.
+    static numeric::SineCosineLanes lanes;
+    lanes.hi = {phase[0], phase[1], phase[3], phase[2], sineAheadHi, cosineAheadHi, 0, 0};
+    lanes.lo = {0, 0, 0, 0, sineAheadLo, cosineAheadLo, 0, 0};
     lanes.cosine = 0b101011;
     numeric::evaluateSineCosine(lanes);
     for (int i = 0; i < 6; ++i) {
