@@ -12,8 +12,6 @@ constexpr std::string_view kIn = " in ";
 constexpr std::string_view kModule = "module ";
 constexpr std::string_view kAtAddress = " at address ";
 
-CodeAddress currentCallAddress;
-
 }  // namespace
 
 std::string_view messageFor(std::uint16_t code) {
@@ -55,13 +53,6 @@ std::string reportFor(std::uint16_t code, std::uint16_t segment, std::uint16_t o
   }
   report += "\r\n";
   return report;
-}
-
-void setCallAddress(CodeAddress address) {
-  currentCallAddress = address;
-}
-CodeAddress callAddress() {
-  return currentCallAddress;
 }
 
 }  // namespace errors

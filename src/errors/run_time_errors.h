@@ -32,8 +32,16 @@ struct CodeAddress {
   std::uint16_t segment = 0;
   std::uint16_t offset = 0;
 };
-void setCallAddress(CodeAddress address);
-CodeAddress callAddress();
+namespace detail {
+inline CodeAddress currentCallAddress;
+}
+// Inline: the program sets it a dozen times a frame.
+inline void setCallAddress(CodeAddress address) {
+  detail::currentCallAddress = address;
+}
+inline CodeAddress callAddress() {
+  return detail::currentCallAddress;
+}
 
 // Report a failure and end the program: the report, the key prompt when both standard
 // handles are the console, the ending. Does not return.

@@ -171,10 +171,13 @@ void assignString(StringVariable& target, const StringValue& source) {
     if (isLiveTemporary(source)) {
       // The record changes owner: nothing is copied, and the temporary ends.
       fresh = takeVariableDescriptor();
-      s.descriptors[fresh] = s.descriptors[source.descriptor];
-      if (s.descriptors[fresh].length > 0) {
-        writeWord(s.descriptors[fresh].offset - kHeaderBytes, fresh);
-      }
+      // Field by field: the temporary's descriptor was just written in pieces, and a read
+      // across two separate stores waits for both to reach the cache.
+      const StringDescriptor& taken = s.descriptors[source.descriptor];
+      StringDescriptor& owner = s.descriptors[fresh];
+      owner.length = taken.length;
+      owner.offset = taken.offset;
+      if (owner.length > 0) writeWord(owner.offset - kHeaderBytes, fresh);
       s.descriptors[source.descriptor] = StringDescriptor{};
       --s.temporaries;
     }

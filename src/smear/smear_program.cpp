@@ -98,16 +98,20 @@ struct AllAtOnce {
 
   AllAtOnce() {
     const auto& phase = state.phase;
-    numeric::SineCosineLanes lanes;
     const auto ahead = [](Single p, double& hi, double& lo) {
       const double tenth = 0.1f;
       hi = p + tenth;  // twoSum: hi + lo == p + 0.1 exactly
       const double back = hi - p;
       lo = (p - (hi - back)) + (tenth - back);
     };
-    lanes.hi = {phase[0], phase[1], phase[3], phase[2], 0, 0, 0, 0};
-    ahead(phase[3], lanes.hi[4], lanes.lo[4]);
-    ahead(phase[2], lanes.hi[5], lanes.lo[5]);
+    double sineAheadHi, sineAheadLo, cosineAheadHi, cosineAheadLo;
+    ahead(phase[3], sineAheadHi, sineAheadLo);
+    ahead(phase[2], cosineAheadHi, cosineAheadLo);
+    // Set lane by lane rather than made afresh, which clears every byte first with a slow
+    // block store. The program's state is one of a kind already.
+    static numeric::SineCosineLanes lanes;
+    lanes.hi = {phase[0], phase[1], phase[3], phase[2], sineAheadHi, cosineAheadHi, 0, 0};
+    lanes.lo = {0, 0, 0, 0, sineAheadLo, cosineAheadLo, 0, 0};
     lanes.cosine = 0b101011;
     numeric::evaluateSineCosine(lanes);
     for (int i = 0; i < 6; ++i) {
@@ -122,19 +126,44 @@ struct AllAtOnce {
   R cosineAhead() const { return values[5]; }
 };
 
+// A constant of the frame's formulas. The coprocessor widens a Single as it loads it, while
+// an extended value kept in memory takes slow instructions to store and to load: there the
+// constant stays a Single. The software arithmetic widens it once.
+template <ExtendedReal R>
+class Constant {
+ public:
+  explicit Constant(Single value) : value_(widenedOnce(value)) {}
+  operator R() const {
+    if constexpr (R::kInCoprocessorRegisters) {
+      return widen<R>(value_);
+    } else {
+      return value_;
+    }
+  }
+
+ private:
+  static auto widenedOnce(Single value) {
+    if constexpr (R::kInCoprocessorRegisters) {
+      return value;
+    } else {
+      return widen<R>(value);
+    }
+  }
+  decltype(widenedOnce(0.0f)) value_;
+};
+
 // Steps 2 to 13 of one frame, as pieces that run in two orders (see frame below). Every
 // expression is evaluated in extended precision and rounded to Single only where a value is
 // stored or passed as a Single.
 template <ExtendedReal R>
 struct Frame {
   SmearState& s = state;
-  const R c0_1 = widen<R>(0.1f);
-  const R c200 = widen<R>(200.0f);
-  const R c15 = widen<R>(15.0f);
-  const R c10 = widen<R>(10.0f);
-  const R c1 = widen<R>(1.0f);
-  const R c50 = widen<R>(50.0f);
-  R sinePhase3{}, cosinePhase2{};
+  const Constant<R> c0_1{0.1f};
+  const Constant<R> c200{200.0f};
+  const Constant<R> c15{15.0f};
+  const Constant<R> c10{10.0f};
+  const Constant<R> c1{1.0f};
+  const Constant<R> c50{50.0f};
   Single blockFarX = 0, blockFarY = 0;
 
   static Single store(R value) { return toSingleDeferred(value); }
@@ -189,9 +218,9 @@ struct Frame {
     s.ampY = store(absoluteValue(t.cosinePhase0() * c200));
     s.ampX = store(absoluteValue(t.cosinePhase1() * c200));
     mark(kSine);
-    sinePhase3 = t.sinePhase3();
+    const R sinePhase3 = t.sinePhase3();
     mark(kCosine);
-    cosinePhase2 = t.cosinePhase2();
+    const R cosinePhase2 = t.cosinePhase2();
     s.blobX = store(sinePhase3 * widen<R>(s.ampX) + c200);
     s.blobY = store(cosinePhase2 * widen<R>(s.ampY) + c200);
   }
