@@ -189,6 +189,29 @@ describe(`the page in ${browserName}`, () => {
     await page.close();
   });
 
+  // The counts change a few times a second: were the bar to move with them, a click aimed at
+  // a button would land beside it.
+  test('the bar\'s buttons stay where they are whatever the counts show', async () => {
+    const page = await open('');
+    await waitForState(page, 'running');
+    await page.click('#pause');
+    await page.waitForFunction(() => document.getElementById('pause').textContent === 'go on');
+    const places = (frames, rate, speed) => page.evaluate((f, r, s) => {
+      document.getElementById('frames').textContent = f;
+      document.getElementById('rate').textContent = r;
+      document.getElementById('speed').textContent = s;
+      return [...document.querySelectorAll('#bar button')]
+        .map((b) => `${b.id} ${Math.round(b.getBoundingClientRect().left)}`).join(', ');
+    }, frames, rate, speed);
+    const shortest = await places('1 frame', '0 frames/s', 'uncapped');
+    for (const [frames, rate, speed] of [['1,000 frames', '1,000 frames/s', '1,000 frames/s'],
+                                         ['99,999,999,999 frames', '9,999,999 frames/s',
+                                          '1,024,000 frames/s']]) {
+      assert.equal(await places(frames, rate, speed), shortest, `with "${frames}", "${rate}"`);
+    }
+    await page.close();
+  });
+
   test('a key script that ends the program ends the page by itself', async () => {
     const page = await open('?keys=5:Esc');
     const shown = await waitForState(page, 'ended');
