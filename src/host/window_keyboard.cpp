@@ -237,11 +237,7 @@ KeyPress KeyTranslator::keyDown(const SDL_KeyboardEvent& event) {
     return press;
   }
   if (!keypad.empty()) {
-    // NumLock turns the keypad to digits and Shift turns it back, as on a PC; the table's
-    // shifted codes are the digits.
-    KeyModifiers keypadModifiers = m;
-    keypadModifiers.shift = numLock != m.shift;
-    press.code = keyCodeFor(keypad, keypadModifiers);
+    press.code = platform::keypadKeyCode(keypad, m, numLock);
     return press;
   }
   const char base = baseCharacter(key);

@@ -178,6 +178,12 @@ std::optional<std::uint16_t> keyCodeFor(std::string_view base, KeyModifiers m) {
   return namedKey(base, m);
 }
 
+std::optional<std::uint16_t> keypadKeyCode(std::string_view base, KeyModifiers m, bool numLock) {
+  // The table's shifted codes are the digits.
+  m.shift = numLock != m.shift;
+  return keyCodeFor(base, m);
+}
+
 std::optional<std::uint16_t> keyCodeForName(std::string_view name) {
   if (const auto raw = rawCode(name)) return raw;
   const auto [modifiers, base] = splitModifiers(name);

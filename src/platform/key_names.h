@@ -33,6 +33,11 @@ struct KeyModifiers {
 };
 std::optional<std::uint16_t> keyCodeFor(std::string_view baseName, KeyModifiers modifiers);
 
+// A keypad key by its base name (the table's unshifted name), as NumLock leaves it: NumLock
+// turns the keypad to digits and Shift turns it back, as on a PC.
+std::optional<std::uint16_t> keypadKeyCode(std::string_view baseName, KeyModifiers modifiers,
+                                           bool numLock);
+
 // A short list of what names are accepted, for messages.
 std::string acceptedKeyNames();
 

@@ -32,4 +32,4 @@ for name in $names; do command -v "$name" >/dev/null && found=$name && break; do
 [[ -n $found ]] || skip "no $browser (bash scripts/install-dependencies.sh --tests installs it)"
 
 bash "$here/npm-packages.sh" "$SMEAR_NPM_DIR" || skip "the npm packages could not be installed"
-exec node --test-reporter=spec "$here/page_test.mjs" "$browser"
+exec node "$here/page_test.mjs" "$browser"

@@ -180,11 +180,7 @@ PageKeyPress translateBrowserKey(const BrowserKey& key) {
     return press;
   }
   if (!keypad.empty()) {
-    // NumLock turns the keypad to digits and Shift turns it back, as on a PC; the table's
-    // shifted codes are the digits.
-    KeyModifiers keypadModifiers = m;
-    keypadModifiers.shift = key.numLock != m.shift;
-    press.code = keyCodeFor(keypad, keypadModifiers);
+    press.code = platform::keypadKeyCode(keypad, m, key.numLock);
     return press;
   }
   const char32_t character = layoutCharacter(key.key);
