@@ -29,12 +29,12 @@ const std::vector<ProgramImage>& programImages() {
     for (int i = 0; i < 20000; ++i) smear::drawFrame();
     host::RecordedPicture recorded;
     host::ImageCut whole;
-    recorded.cut(platform::pc.vga.planes, whole);
+    recorded.cut(platform::pc.vga.planes, platform::pc.vga.takeDrawn(), whole);
     std::vector<ProgramImage> made(kImages);
     for (ProgramImage& image : made) {
       for (int f = 0; f < kFramesPerImage; ++f) smear::drawFrame();
       host::ImageCut& cut = image.cut;
-      recorded.cut(platform::pc.vga.planes, cut);
+      recorded.cut(platform::pc.vga.planes, platform::pc.vga.takeDrawn(), cut);
       for (int y = cut.top; y < cut.top + cut.height; ++y) {
         for (int x = cut.left; x < cut.left + cut.width; ++x) {
           image.pixels.push_back(platform::pixelOf(platform::pc.vga.planes, x, y));
@@ -56,12 +56,12 @@ void BM_CutImage(benchmark::State& state) {
   for (int i = 0; i < 20000; ++i) smear::drawFrame();
   host::RecordedPicture recorded;
   host::ImageCut cut;
-  recorded.cut(platform::pc.vga.planes, cut);
+  recorded.cut(platform::pc.vga.planes, platform::pc.vga.takeDrawn(), cut);
   for (auto _ : state) {
     state.PauseTiming();
     for (int f = 0; f < kFramesPerImage; ++f) smear::drawFrame();
     state.ResumeTiming();
-    recorded.cut(platform::pc.vga.planes, cut);
+    recorded.cut(platform::pc.vga.planes, platform::pc.vga.takeDrawn(), cut);
     benchmark::DoNotOptimize(cut.planes.data());
   }
 }

@@ -116,24 +116,11 @@ using Planes = platform::VgaPlanes;
 struct Aftermath {
   Planes planes;
   display::DisplayState display;
+  platform::PixelBox drawn;  // what the operation noted as drawn
 };
 inline Aftermath& aftermath() {
   static Aftermath a;
   return a;
-}
-
-// errorOf, keeping the aftermath. After an error the machine has ended: a target stops there.
-inline int runKeeping(const std::function<void()>& body) {
-  testing_support::FakeHost& fake = host();
-  const auto keep = [] {
-    aftermath().planes = platform::pc.vga.planes;
-    aftermath().display = display::state;
-  };
-  fake.onEnding = keep;
-  const int error = errorOf(body);
-  fake.onEnding = nullptr;
-  if (error == 0) keep();
-  return error;
 }
 
 using platform::pixelOf;
@@ -177,6 +164,32 @@ inline bool changedOutside(const Planes& a, const Planes& b, const Box& box) {
     }
   }
   return false;
+}
+
+// errorOf, keeping the aftermath. After an error the machine has ended: a target stops there.
+// Whatever the operation, every pixel it changed lies in the box it noted as drawn, which a
+// recording trusts to find the changes.
+inline int runKeeping(const std::function<void()>& body) {
+  testing_support::FakeHost& fake = host();
+  static Planes before;
+  before = platform::pc.vga.planes;
+  platform::pc.vga.takeDrawn();
+  const auto keep = [] {
+    aftermath().planes = platform::pc.vga.planes;
+    aftermath().display = display::state;
+    aftermath().drawn = platform::pc.vga.drawn;
+  };
+  fake.onEnding = keep;
+  const int error = errorOf(body);
+  fake.onEnding = nullptr;
+  if (error == 0) keep();
+  const platform::PixelBox& drawn = aftermath().drawn;
+  const Box noted{std::max(drawn.left, 0), std::min(drawn.right, kWidth - 1),
+                  std::max(drawn.top, 0), std::min(drawn.bottom, kHeight - 1)};
+  const bool none = noted.xMin > noted.xMax || noted.yMin > noted.yMax;
+  require(none ? before == aftermath().planes : !changedOutside(before, aftermath().planes, noted),
+          "every pixel an operation changes lies in the box it notes as drawn");
+  return error;
 }
 
 // One byte per pixel for the pixels of a box, for models that walk them one by one.

@@ -32,6 +32,8 @@ Box boxOf(const host::ImageCut& cut) {
   return {cut.left, cut.top, cut.width, cut.height};
 }
 
+constexpr platform::PixelBox kWholeScreen{0, 0, 639, 479};
+
 TEST(RecordedPicture, TheBoxHoldsExactlyThePixelsThatChanged) {
   const struct {
     const char* name;
@@ -51,14 +53,40 @@ TEST(RecordedPicture, TheBoxHoldsExactlyThePixelsThatChanged) {
     host::RecordedPicture recorded;
     host::ImageCut cut;
     drawing_testing::fillScreen(3);
-    ASSERT_TRUE(recorded.cut(drawing_testing::screen(), cut));
+    ASSERT_TRUE(recorded.cut(drawing_testing::screen(), kWholeScreen, cut));
     EXPECT_EQ(boxOf(cut), (Box{0, 0, 640, 480})) << "the first cut is the whole picture";
-    EXPECT_FALSE(recorded.cut(drawing_testing::screen(), cut)) << c.name;
+    EXPECT_FALSE(recorded.cut(drawing_testing::screen(), kWholeScreen, cut)) << c.name;
     // In one plane only: any plane's change is a change.
     for (const auto& [x, y] : c.pixels) drawing_testing::setPixel(x, y, 3 ^ 8);
-    ASSERT_TRUE(recorded.cut(drawing_testing::screen(), cut)) << c.name;
+    ASSERT_TRUE(recorded.cut(drawing_testing::screen(), kWholeScreen, cut)) << c.name;
     EXPECT_EQ(boxOf(cut), c.box) << c.name;
-    EXPECT_FALSE(recorded.cut(drawing_testing::screen(), cut)) << c.name;
+    EXPECT_FALSE(recorded.cut(drawing_testing::screen(), kWholeScreen, cut)) << c.name;
+  }
+}
+
+// The frame notes where it draws: cut to what it noted, each image is what a comparison of the
+// whole screen finds, whether the images come often or seldom.
+TEST(RecordedPicture, WhatTheFramesNoteAsDrawnHoldsEveryChange) {
+  ScreenKeepingHost host;
+  drawing_testing::startInMode12(host);
+  for (const int framesPerImage : {1, 7, 40}) {
+    host::RecordedPicture noted, whole;
+    host::ImageCut fromNoted, fromWhole;
+    host::ImageEncoder encoder;
+    for (int image = 0; image < 300; ++image) {
+      for (int frame = 0; frame < framesPerImage; ++frame) smear::drawFrame();
+      const bool changed =
+          noted.cut(drawing_testing::screen(), platform::pc.vga.takeDrawn(), fromNoted);
+      ASSERT_EQ(changed, whole.cut(drawing_testing::screen(), kWholeScreen, fromWhole));
+      if (!changed) continue;
+      ASSERT_EQ(boxOf(fromNoted), boxOf(fromWhole)) << framesPerImage << " " << image;
+      // The same pixels, and the same ones marked as stayed.
+      host::EncodedImage a, b;
+      encoder.encode(fromNoted, a);
+      encoder.encode(fromWhole, b);
+      ASSERT_EQ(a.codes, b.codes) << framesPerImage << " " << image;
+      ASSERT_EQ(a.transparent, b.transparent) << framesPerImage << " " << image;
+    }
   }
 }
 
@@ -182,11 +210,12 @@ TEST(GifRecorder, AWriteThatFailsEndsTheRecording) {
   host::OutputFile file;
   ASSERT_EQ(file.open("/dev/full"), "");
   host::GifRecorder recorder(file, 1, 0);
-  for (int frame = 0; frame < 200 && !recorder.failed(); ++frame) {
+  // What is written is held up to 64 KiB before it goes to the device: some hundreds of images.
+  for (int frame = 0; frame < 5000 && !recorder.failed(); ++frame) {
     smear::drawFrame();
     recorder.frameDrawn(platform::pc.vga);
   }
-  EXPECT_TRUE(recorder.failed()) << "a full device, and no failure after 200 images";
+  EXPECT_TRUE(recorder.failed()) << "a full device, and no failure after 5,000 images";
   const std::string failure = recorder.finish(platform::pc.vga);
   EXPECT_NE(failure.find("cannot write '/dev/full': No space left on device"), std::string::npos)
       << failure;

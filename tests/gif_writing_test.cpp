@@ -157,8 +157,10 @@ TEST(GifWriter, AStreamThatCannotBeWrittenIsReported) {
   ASSERT_NE(full, nullptr);
   std::setvbuf(full, nullptr, _IONBF, 0);  // each write reaches the device at once
   host::GifWriter writer;
-  EXPECT_NE(writer.begin(full, 4, 3, someColours()).find("No space left on device"),
-            std::string::npos);
+  // What is written is held a while, so the failure may come at any step up to the end.
+  std::string failure = writer.begin(full, 4, 3, someColours());
+  if (failure.empty()) failure = writer.end();
+  EXPECT_NE(failure.find("No space left on device"), std::string::npos) << failure;
   writer.abandon();
   std::fclose(full);
 }

@@ -13,7 +13,8 @@ ColorIndex colorFromArgument(std::int16_t color);
 // Select the colour of every following pixel write.
 void selectDrawColor(std::int16_t color);
 
-// Pixel access; the caller has clipped (x, y) against the Viewport.
+// Pixel access; the caller has clipped (x, y) against the Viewport, and notes the box it draws
+// in (platform::Vga::noteDrawn) itself, once for a whole figure.
 inline void writePixel(int x, int y) {
   platform::setPixelOf(platform::pc.vga.planes, x, y, state.drawColor);
 }

@@ -326,6 +326,7 @@ void putBlock(const BlockArray& array, PutAction action) {
   // An image that runs past the end of the array is refused before anything is drawn.
   if (bytes.size() < blockImageBytes(width, height)) fail(errors::kIllegalFunctionCall);
 
+  platform::pc.vga.noteDrawn(x, y, x + width - 1, y + height - 1);
   const auto room = static_cast<std::ptrdiff_t>(bytes.size());
   switch (action) {
     case PutAction::Or:

@@ -1,5 +1,6 @@
 #include "drawing/circle.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -229,6 +230,10 @@ void drawCircle(numeric::Single radius, std::int16_t color) {
                                   o.cx + radiusAcross <= clip.xMax &&
                                   o.cy - radiusDown >= clip.yMin && o.cy + radiusDown <= clip.yMax;
 
+  // Every point of an outline, and of a line from its centre, lies in the box of its radii.
+  platform::pc.vga.noteDrawn(
+      std::max(clip.xMin, o.cx - radiusAcross), std::max(clip.yMin, o.cy - radiusDown),
+      std::min(clip.xMax, o.cx + radiusAcross), std::min(clip.yMax, o.cy + radiusDown));
   if (options.startGiven || options.endGiven) {
     drawArc(o, arcLimits(options, r), clip);
   } else if (wholeOutlineInside && o.aspect == kFullAspect && r <= kLargestWordRadius) {

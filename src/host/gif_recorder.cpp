@@ -15,19 +15,19 @@ constexpr std::uint8_t kGraphicsMode = 0x12;
 GifRecorder::GifRecorder(OutputFile& file, std::uint64_t framesPerImage, int encoderThreads)
     : file_(file), framesPerImage_(framesPerImage), encoders_(encoderThreads) {}
 
-void GifRecorder::frameDrawn(const platform::Vga& vga) {
+void GifRecorder::frameDrawn(platform::Vga& vga) {
   if (++frames_ < framesPerImage_ || stopped_) return;
   takeImage(vga, true);
 }
 
-void GifRecorder::stop(const platform::Vga& vga) {
+void GifRecorder::stop(platform::Vga& vga) {
   if (stopped_) return;
   // The screen after a last, partial run of frames, or after what the ending wrote on it.
   takeImage(vga, images_ == 0);
   stopped_ = true;
 }
 
-std::string GifRecorder::finish(const platform::Vga& vga) {
+std::string GifRecorder::finish(platform::Vga& vga) {
   if (finished_) return failure_;
   // A run that ended before it drew anything still leaves a GIF that shows its screen.
   if (images_ == 0) takeImage(vga, true);
@@ -43,19 +43,20 @@ std::string GifRecorder::finish(const platform::Vga& vga) {
   return failure_;
 }
 
-void GifRecorder::takeImage(const platform::Vga& vga, bool evenIfUnchanged) {
+void GifRecorder::takeImage(platform::Vga& vga, bool evenIfUnchanged) {
   frames_ = 0;
   if (failed()) return;
   while (encoders_.full()) writeEncoded(true);
   ImageCut& cut = encoders_.nextCut();
   const bool graphics = vga.biosMode == kGraphicsMode;
   if (graphics && (!writer_.begun() || writer_.height() == platform::Vga::kGraphicsRows)) {
-    if (!shown_.cut(vga.planes, cut)) {
+    if (!shown_.cut(vga.planes, vga.takeDrawn(), cut)) {
       if (!evenIfUnchanged) return;
       // Nothing changed: the image is the first pixel as it stands.
       cut.left = cut.top = cut.firstByte = 0;
       cut.width = cut.height = cut.byteColumns = 1;
       constexpr int kRowBytes = platform::Vga::kBytesPerPlaneRow;
+      cut.stride = kRowBytes;
       cut.planes.resize(4 * kRowBytes);
       for (int plane = 0; plane < 4; ++plane) {
         std::memcpy(&cut.planes[plane * kRowBytes], vga.planes[plane].data(), kRowBytes);

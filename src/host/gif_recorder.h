@@ -22,14 +22,14 @@ class GifRecorder {
   GifRecorder(OutputFile& file, std::uint64_t framesPerImage,
               int encoderThreads = ImageEncoders::threadsForThisMachine());
 
-  void frameDrawn(const platform::Vga& vga);
+  void frameDrawn(platform::Vga& vga);
 
   // The screen as it is now is the last image; none when it is what the last one showed.
-  void stop(const platform::Vga& vga);
+  void stop(platform::Vga& vga);
 
   // Write out what is held and put the file in place. Empty on success, else the message
   // naming the file. Later calls give the same answer.
-  std::string finish(const platform::Vga& vga);
+  std::string finish(platform::Vga& vga);
 
   // A write failed (a full disk): nothing more is recorded, the file is gone, and the run
   // should end.
@@ -37,7 +37,7 @@ class GifRecorder {
   std::uint64_t images() const { return images_; }
 
  private:
-  void takeImage(const platform::Vga& vga, bool evenIfUnchanged);
+  void takeImage(platform::Vga& vga, bool evenIfUnchanged);
   void cutWholeScreen(const platform::Vga& vga, ImageCut& cut);
   void writeEncoded(bool wait);
   int delayOf(std::uint64_t image) const;

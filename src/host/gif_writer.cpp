@@ -12,6 +12,7 @@ namespace host {
 namespace {
 
 constexpr int kLargestSubBlock = 255;
+constexpr std::size_t kBytesHeld = std::size_t{64} << 10;
 
 }  // namespace
 
@@ -21,6 +22,7 @@ GifWriter::~GifWriter() {
 
 void GifWriter::abandon() {
   stream_ = nullptr;
+  held_.clear();
   if (gif_ == nullptr) return;
   int ignored = 0;
   EGifCloseFile(gif_, &ignored);  // frees the library's state; what it writes goes nowhere
@@ -30,10 +32,18 @@ void GifWriter::abandon() {
 int GifWriter::write(GifFileType* gif, const std::uint8_t* bytes, int count) {
   auto* self = static_cast<GifWriter*>(gif->UserData);
   if (self->stream_ == nullptr || self->writeError_ != 0) return 0;
+  self->held_.insert(self->held_.end(), bytes, bytes + count);
+  if (self->held_.size() >= kBytesHeld) self->writeHeld();
+  return self->writeError_ == 0 ? count : 0;
+}
+
+void GifWriter::writeHeld() {
+  if (stream_ == nullptr || writeError_ != 0 || held_.empty()) return;
   errno = 0;
-  const std::size_t written = std::fwrite(bytes, 1, static_cast<std::size_t>(count), self->stream_);
-  if (written != static_cast<std::size_t>(count)) self->writeError_ = errno != 0 ? errno : EIO;
-  return static_cast<int>(written);
+  if (std::fwrite(held_.data(), 1, held_.size(), stream_) != held_.size()) {
+    writeError_ = errno != 0 ? errno : EIO;
+  }
+  held_.clear();
 }
 
 std::string GifWriter::failure(int giflibError) const {
@@ -104,6 +114,7 @@ std::string GifWriter::end() {
   int error = 0;
   const bool closed = EGifCloseFile(gif_, &error) == GIF_OK;
   gif_ = nullptr;
+  writeHeld();
   if (!closed || writeError_ != 0) return failure(error);
   return "";
 }

@@ -42,10 +42,15 @@ class GifWriter {
 
  private:
   static int write(GifFileType* gif, const std::uint8_t* bytes, int count);
+  void writeHeld();
   std::string failure(int giflibError) const;
 
   GifFileType* gif_ = nullptr;
   std::FILE* stream_ = nullptr;
+  // What the library gave, held until there is much of it: at full speed a recording makes
+  // thousands of images a second, each of a few kilobytes, and each write to the stream's own
+  // small buffer's worth is a system call.
+  std::vector<std::uint8_t> held_;
   int writeError_ = 0;  // errno of the first write that failed
   int width_ = 0, height_ = 0;
 };

@@ -13,6 +13,9 @@ using platform::Vga;
 
 constexpr int kRowBytes = Vga::kBytesPerPlaneRow;
 constexpr int kRowVectors = kRowBytes / 16;
+constexpr int kVectorPixels = 16 * 8;
+// The shown copy keeps the planes' own layout, guard bytes and all.
+constexpr int kStride = Vga::kPlaneBytes + Vga::kPlaneGuardBytes;
 static_assert(kRowBytes % 16 == 0);
 static_assert(std::endian::native == std::endian::little, "words are read from memory as bytes");
 
@@ -25,28 +28,19 @@ Bytes16 load(const std::uint8_t* bytes) {
   return v;
 }
 
-// Into a cut, which an encoding thread reads next: written past the caches, so that the
-// frame loop does not first fetch lines that the thread holds from an earlier image.
-// The rows lie at multiples of 16 bytes from the start of their buffer, which any allocation
-// aligns to at least 8.
-void storeForEncoder(std::uint8_t* to, const void* from) {
-  long long halves[2];
-  std::memcpy(halves, from, sizeof halves);
-  _mm_stream_si64(reinterpret_cast<long long*>(to), halves[0]);
-  _mm_stream_si64(reinterpret_cast<long long*>(to + 8), halves[1]);
-}
-
-// A row's bits that differ between two pictures of four planes, in any plane.
+// A row's bits that differ between two pictures of four planes, in any plane, as far as the
+// vectors first .. last of the row reach; the others are taken as equal.
 struct RowDifference {
-  Bytes16 bytes[kRowVectors];
+  Bytes16 bytes[kRowVectors] = {};
 
-  RowDifference(const platform::VgaPlanes& planes, const std::uint8_t* shown, int offset) {
-    for (int v = 0; v < kRowVectors; ++v) {
+  RowDifference(const platform::VgaPlanes& planes, const std::uint8_t* shown, int offset, int first,
+                int last) {
+    for (int v = first; v <= last; ++v) {
       const int at = offset + 16 * v;
       bytes[v] = (load(&planes[0][at]) ^ load(shown + at)) |
-                 (load(&planes[1][at]) ^ load(shown + Vga::kPlaneBytes + at)) |
-                 (load(&planes[2][at]) ^ load(shown + 2 * Vga::kPlaneBytes + at)) |
-                 (load(&planes[3][at]) ^ load(shown + 3 * Vga::kPlaneBytes + at));
+                 (load(&planes[1][at]) ^ load(shown + kStride + at)) |
+                 (load(&planes[2][at]) ^ load(shown + 2 * kStride + at)) |
+                 (load(&planes[3][at]) ^ load(shown + 3 * kStride + at));
     }
   }
 
@@ -79,18 +73,27 @@ struct RowDifference {
 
 }  // namespace
 
-RecordedPicture::RecordedPicture() : shown_(4 * static_cast<std::size_t>(Vga::kPlaneBytes)) {}
+RecordedPicture::RecordedPicture() : shown_(4 * static_cast<std::size_t>(kStride)) {}
 
-bool RecordedPicture::cut(const platform::VgaPlanes& planes, ImageCut& cut) {
+bool RecordedPicture::cut(const platform::VgaPlanes& planes, const platform::PixelBox& drawn,
+                          ImageCut& cut) {
   std::uint8_t* const shown = shown_.data();
   int top = 0, bottom = Vga::kGraphicsRows - 1, left = 0, right = kRowBytes * 8 - 1;
   if (known_) {
+    // Outside what was drawn the picture is as shown: the rest is not looked at.
+    const int drawnTop = std::max(drawn.top, 0);
+    const int drawnBottom = std::min(drawn.bottom, Vga::kGraphicsRows - 1);
+    const int drawnLeft = std::max(drawn.left, 0);
+    const int drawnRight = std::min(drawn.right, kRowBytes * 8 - 1);
+    if (drawnTop > drawnBottom || drawnLeft > drawnRight) return false;
+    const int drawnFirst = drawnLeft / kVectorPixels;
+    const int drawnLast = drawnRight / kVectorPixels;
     top = Vga::kGraphicsRows;
     bottom = -1;
     left = kRowBytes * 8;
     right = -1;
-    for (int y = 0; y < Vga::kGraphicsRows; ++y) {
-      const RowDifference difference(planes, shown, y * kRowBytes);
+    for (int y = drawnTop; y <= drawnBottom; ++y) {
+      const RowDifference difference(planes, shown, y * kRowBytes, drawnFirst, drawnLast);
       if (!difference.any()) continue;
       const auto [first, last] = difference.extent();
       top = std::min(top, y);
@@ -108,33 +111,34 @@ bool RecordedPicture::cut(const platform::VgaPlanes& planes, ImageCut& cut) {
   cut.firstByte = left / 8;
   cut.byteColumns = right / 8 - cut.firstByte + 1;
   cut.pixels.clear();
-  // The rows are laid out whole, but only the vectors the box reaches are copied.
-  const std::size_t planeSize = static_cast<std::size_t>(kRowBytes) * cut.height;
+  // The box's bytes only, 16 at a time. A row's last vector may reach past the box: into bytes
+  // that stayed as shown (the next row's, left of the box) or into the guard bytes, which the
+  // shown copy has too.
+  const int vectors = (cut.byteColumns + 15) / 16;
+  cut.stride = 16 * vectors;
+  const std::size_t planeSize = static_cast<std::size_t>(cut.stride) * cut.height;
   cut.planes.resize(4 * planeSize);
   cut.changed.resize(known_ ? planeSize : 0);  // none: every pixel is new
-  const int firstVector = cut.firstByte / 16;
-  const int lastVector = (cut.firstByte + cut.byteColumns - 1) / 16;
   for (int row = 0; row < cut.height; ++row) {
-    const int offset = (top + row) * kRowBytes;
-    const std::size_t at = static_cast<std::size_t>(row) * kRowBytes;
-    if (known_) {
-      const RowDifference difference(planes, shown, offset);
-      for (int v = firstVector; v <= lastVector; ++v) {
-        storeForEncoder(&cut.changed[at + 16 * v], &difference.bytes[v]);
+    const int offset = (top + row) * kRowBytes + cut.firstByte;
+    const std::size_t at = static_cast<std::size_t>(row) * cut.stride;
+    for (int v = 0; v < vectors; ++v) {
+      const int from = offset + 16 * v;
+      const Bytes16 now[4] = {load(&planes[0][from]), load(&planes[1][from]),
+                              load(&planes[2][from]), load(&planes[3][from])};
+      std::uint8_t* const shownAt = shown + from;
+      if (known_) {
+        const Bytes16 changed = (now[0] ^ load(shownAt)) | (now[1] ^ load(shownAt + kStride)) |
+                                (now[2] ^ load(shownAt + 2 * kStride)) |
+                                (now[3] ^ load(shownAt + 3 * kStride));
+        std::memcpy(&cut.changed[at + 16 * v], &changed, 16);
       }
-    }
-    for (int plane = 0; plane < 4; ++plane) {
-      std::uint8_t* cutRow = &cut.planes[plane * planeSize + at];
-      std::uint8_t* shownRow = shown + plane * Vga::kPlaneBytes + offset;
-      const std::uint8_t* row = &planes[plane][offset];
-      for (int v = firstVector; v <= lastVector; ++v) {
-        storeForEncoder(cutRow + 16 * v, row + 16 * v);
-        std::memcpy(shownRow + 16 * v, row + 16 * v, 16);
+      for (int plane = 0; plane < 4; ++plane) {
+        std::memcpy(&cut.planes[plane * planeSize + at + 16 * v], &now[plane], 16);
+        std::memcpy(shownAt + plane * kStride, &now[plane], 16);
       }
     }
   }
-  // The streamed stores are seen by other threads only after this.
-  _mm_sfence();
   known_ = true;
   return true;
 }

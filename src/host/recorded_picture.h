@@ -17,12 +17,14 @@ class RecordedPicture {
   void forget() { known_ = false; }
 
   // Cut out of `planes` the smallest box of pixels that holds every pixel differing from the
-  // picture shown, which from now on shows them. False when no pixel differs (`cut` is then
+  // picture shown, which from now on shows them. Only the pixels in `drawn` are compared: it
+  // holds every pixel written since the cut before. False when no pixel differs (`cut` is then
   // left as it was).
-  bool cut(const platform::VgaPlanes& planes, ImageCut& cut);
+  bool cut(const platform::VgaPlanes& planes, const platform::PixelBox& drawn, ImageCut& cut);
 
  private:
-  std::vector<std::uint8_t> shown_;  // the four planes' picture bytes, one plane after another
+  // The four planes as the images show them, laid out as the screen's are.
+  std::vector<std::uint8_t> shown_;
   bool known_ = false;
 };
 

@@ -28,13 +28,12 @@ void ImageEncoder::encode(const ImageCut& cut, EncodedImage& image) {
   row_.resize(static_cast<std::size_t>(cut.byteColumns) * 8);
   rowChanged_.resize(row_.size());
   const bool allNew = cut.changed.empty();
-  constexpr std::size_t kRowBytes = platform::Vga::kBytesPerPlaneRow;
-  const std::size_t planeSize = kRowBytes * cut.height;
+  const std::size_t planeSize = static_cast<std::size_t>(cut.stride) * cut.height;
   const std::size_t skip = static_cast<std::size_t>(cut.left - cut.firstByte * 8);
   const std::size_t width = static_cast<std::size_t>(cut.width);
   unsigned usedByChanges = 0;  // a bit for each attribute that a changed pixel has
   for (int row = 0; row < cut.height; ++row) {
-    const std::size_t rowStart = row * kRowBytes + cut.firstByte;
+    const std::size_t rowStart = static_cast<std::size_t>(row) * cut.stride;
     // Eight pixels at a time, as the planes hold them; then the box's part of the row.
     for (int column = 0; column < cut.byteColumns; ++column) {
       const std::size_t at = rowStart + column;

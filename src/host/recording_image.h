@@ -12,11 +12,11 @@ namespace host {
 struct ImageCut {
   // The box of pixels the image covers.
   int left = 0, top = 0, width = 0, height = 0;
-  // The mode-12h picture: the box's rows, whole, in each of the four planes one after another,
-  // and which of their pixels changed since the image before (a bit for each, laid out as a
-  // plane). No changed bits: every pixel is new. The box spans the byte columns from
-  // firstByte on.
-  int firstByte = 0, byteColumns = 0;
+  // The mode-12h picture: the box's rows, `stride` bytes each from byte column firstByte on
+  // (of which byteColumns are the box's), in each of the four planes one after another, and
+  // which of their pixels changed since the image before (a bit for each, laid out as a
+  // plane). No changed bits: every pixel is new.
+  int firstByte = 0, byteColumns = 0, stride = 0;
   std::vector<std::uint8_t> planes;
   std::vector<std::uint8_t> changed;
   // Any other screen (the text screen): the box's pixels as colour attributes, row after row;

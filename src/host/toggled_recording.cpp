@@ -28,7 +28,7 @@ std::string ToggledRecording::start() {
   return "";
 }
 
-std::string ToggledRecording::stop(const platform::Vga& vga) {
+std::string ToggledRecording::stop(platform::Vga& vga) {
   if (!recorder_) return "";
   recorder_->stop(vga);
   const std::string failure = recorder_->finish(vga);
@@ -39,7 +39,7 @@ std::string ToggledRecording::stop(const platform::Vga& vga) {
   return "saved " + name_;
 }
 
-std::string ToggledRecording::frameDrawn(const platform::Vga& vga) {
+std::string ToggledRecording::frameDrawn(platform::Vga& vga) {
   if (!recorder_) return "";
   recorder_->frameDrawn(vga);
   if (!recorder_->failed()) return "";

@@ -23,11 +23,11 @@ class ToggledRecording {
   // that the file was saved or why it was not.
   std::string start();
   // The screen as it is now is the last image, and the file is put in place.
-  std::string stop(const platform::Vga& vga);
+  std::string stop(platform::Vga& vga);
 
   // A frame was drawn. A recording whose file could not be written stops: the sentence says
   // why (empty while all is well).
-  std::string frameDrawn(const platform::Vga& vga);
+  std::string frameDrawn(platform::Vga& vga);
 
  private:
   std::uint64_t framesPerImage_;

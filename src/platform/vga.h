@@ -1,6 +1,8 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace platform {
 
@@ -8,6 +10,23 @@ namespace platform {
 struct Rgb6 {
   std::uint8_t red = 0, green = 0, blue = 0;
   friend bool operator==(const Rgb6&, const Rgb6&) = default;
+};
+
+// A box of pixels, its edges included; none at all while right < left. Boxes are added with
+// no test for an empty one, so that a drawing pays four comparisons for noting where it drew.
+struct PixelBox {
+  static constexpr int kFar = 1 << 20;
+  int left = kFar, top = kFar, right = -kFar, bottom = -kFar;
+
+  bool empty() const { return right < left || bottom < top; }
+  void add(int boxLeft, int boxTop, int boxRight, int boxBottom) {
+    left = std::min(left, boxLeft);
+    top = std::min(top, boxTop);
+    right = std::max(right, boxRight);
+    bottom = std::max(bottom, boxBottom);
+  }
+  void add(const PixelBox& box) { add(box.left, box.top, box.right, box.bottom); }
+  friend bool operator==(const PixelBox&, const PixelBox&) = default;
 };
 
 // The display adapter's memory and registers, as far as the program can see them.
@@ -22,6 +41,12 @@ struct Vga {
   static constexpr int kPlaneGuardBytes = 64;
   alignas(64) std::array<std::array<std::uint8_t, kPlaneBytes + kPlaneGuardBytes>, 4> planes{};
   static_assert((kPlaneBytes + kPlaneGuardBytes) % 64 == 0);
+  // Every pixel of the planes written since the box was last taken; it may hold more, never
+  // less. Whoever keeps a copy of the picture (a recording) compares only this much of it.
+  PixelBox drawn;
+  void noteDrawn(int left, int top, int right, int bottom) { drawn.add(left, top, right, bottom); }
+  void noteAllDrawn() { drawn.add(0, 0, kBytesPerPlaneRow * 8 - 1, kGraphicsRows - 1); }
+  PixelBox takeDrawn() { return std::exchange(drawn, PixelBox{}); }
 
   // Text mode 03h: 80 x 25 cells, each a character byte and an attribute byte; 80 x 60 with
   // the 8 x 8 font loaded.

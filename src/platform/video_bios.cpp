@@ -30,6 +30,7 @@ void drawGlyphCell(int row, int column, std::uint8_t character, std::uint8_t att
   const int height = cellHeight();
   const std::uint8_t* glyph = height == 8 ? kFont8x8[character] : kFont8x16[character];
   const bool combine = (attribute & 0x80) != 0;
+  pc.vga.noteDrawn(8 * column, row * height, 8 * column + 7, (row + 1) * height - 1);
   for (int line = 0; line < height; ++line) {
     const int offset = (row * height + line) * Vga::kBytesPerPlaneRow + column;
     for (int plane = 0; plane < 4; ++plane) {
@@ -42,6 +43,8 @@ void drawGlyphCell(int row, int column, std::uint8_t character, std::uint8_t att
 
 void fillGraphicsTextRow(int row, std::uint8_t colour) {
   const int rowBytes = cellHeight() * Vga::kBytesPerPlaneRow;
+  pc.vga.noteDrawn(0, row * cellHeight(), Vga::kBytesPerPlaneRow * 8 - 1,
+                   (row + 1) * cellHeight() - 1);
   for (int plane = 0; plane < 4; ++plane) {
     std::memset(&pc.vga.planes[plane][row * rowBytes], (colour >> plane) & 1 ? 0xFF : 0x00,
                 rowBytes);
@@ -60,6 +63,7 @@ void setVideoMode(std::uint8_t mode) {
   Vga& vga = pc.vga;
   vga.biosMode = mode;
   for (auto& plane : vga.planes) plane.fill(0);
+  vga.noteAllDrawn();
   vga.textCells.fill(Vga::TextCell{});
   // The mode's own font: 8 x 16 cells, 30 rows on the graphics screen.
   vga.fontHeight = kTallCell;
@@ -121,6 +125,8 @@ void scrollUp(int top, int bottom, std::uint8_t fill) {
   bottom = std::clamp(bottom, top, rows() - 1);
   if (isGraphics()) {
     const int rowBytes = cellHeight() * Vga::kBytesPerPlaneRow;
+    vga.noteDrawn(0, top * cellHeight(), Vga::kBytesPerPlaneRow * 8 - 1,
+                  (bottom + 1) * cellHeight() - 1);
     for (int plane = 0; plane < 4; ++plane) {
       std::uint8_t* base = vga.planes[plane].data();
       std::memmove(base + top * rowBytes, base + (top + 1) * rowBytes, (bottom - top) * rowBytes);

@@ -111,6 +111,7 @@ class PaintWords {
   // .. last; each mask holds pixels of its own row only. The colour's bits are kept at hand
   // rather than read again after every store to the planes, which may alias anything.
   void fillColumn(int first, int last, int j, const std::uint64_t* masks) const {
+    noteDrawn(first, last, j);
     if (byteOffset(first, j) < 0) [[unlikely]] {
       fill(first, j, *masks++);
       ++first;
@@ -144,6 +145,7 @@ class PaintWords {
   // Give the pixels of `mask` in word j of row y the paint colour; `mask` holds pixels of row y
   // only.
   void fill(int y, int j, std::uint64_t mask) const {
+    noteDrawn(y, y, j);
     const int offset = byteOffset(y, j);
     if (offset < 0) [[unlikely]] {
       fillFirstWord(mask);
@@ -163,6 +165,12 @@ class PaintWords {
   // Eight plane bytes as loaded from memory (little-endian, as planeWords requires) and as a
   // word of pixels, whose first byte is the most significant: the same swap goes either way.
   static std::uint64_t swapOrder(std::uint64_t word) { return __builtin_bswap64(word); }
+
+  // Word j of rows first .. last, for whoever compares the picture with a copy of it.
+  void noteDrawn(int first, int last, int j) const {
+    const int left = origin() + 64 * j;
+    platform::pc.vga.noteDrawn(left, first, left + 63, last);
+  }
 
   // Where word j of row y starts in a plane. Only the first word of row 0 starts before the
   // plane; the last word of row 479 ends in the bytes kept after the picture.
