@@ -28,6 +28,16 @@ Bytes16 load(const std::uint8_t* bytes) {
   return v;
 }
 
+// Into a cut, which an encoding thread reads next: written past the caches, whole lines at a
+// time, so that the frame loop does not first fetch lines that a thread holds from an earlier
+// image. The cut's rows lie at multiples of 16 bytes from the start of its buffers, which any
+// allocation aligns to 16.
+void storeForEncoder(std::uint8_t* to, Bytes16 bytes) {
+  __m128i v;
+  std::memcpy(&v, &bytes, sizeof v);
+  _mm_stream_si128(reinterpret_cast<__m128i*>(to), v);
+}
+
 // A row's bits that differ between two pictures of four planes, in any plane, as far as the
 // vectors first .. last of the row reach; the others are taken as equal.
 struct RowDifference {
@@ -131,14 +141,16 @@ bool RecordedPicture::cut(const platform::VgaPlanes& planes, const platform::Pix
         const Bytes16 changed = (now[0] ^ load(shownAt)) | (now[1] ^ load(shownAt + kStride)) |
                                 (now[2] ^ load(shownAt + 2 * kStride)) |
                                 (now[3] ^ load(shownAt + 3 * kStride));
-        std::memcpy(&cut.changed[at + 16 * v], &changed, 16);
+        storeForEncoder(&cut.changed[at + 16 * v], changed);
       }
       for (int plane = 0; plane < 4; ++plane) {
-        std::memcpy(&cut.planes[plane * planeSize + at + 16 * v], &now[plane], 16);
+        storeForEncoder(&cut.planes[plane * planeSize + at + 16 * v], now[plane]);
         std::memcpy(shownAt + plane * kStride, &now[plane], 16);
       }
     }
   }
+  // The streamed stores are seen by other threads only after this.
+  _mm_sfence();
   known_ = true;
   return true;
 }
