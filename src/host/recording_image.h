@@ -35,8 +35,7 @@ class ImageEncoder {
  private:
   GifLzwCompressor compressor_;
   std::vector<std::uint8_t> pixels_;
-  std::vector<std::uint8_t> changed_;  // 1 for a pixel that changed, 0 for one that stayed
-  std::vector<std::uint8_t> row_, rowChanged_;
+  std::vector<std::uint8_t> row_;
 };
 
 }  // namespace host
