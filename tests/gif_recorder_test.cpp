@@ -210,7 +210,7 @@ TEST(GifRecorder, AWriteThatFailsEndsTheRecording) {
   host::OutputFile file;
   ASSERT_EQ(file.open("/dev/full"), "");
   host::GifRecorder recorder(file, 1, 0);
-  // What is written is held up to 64 KiB before it goes to the device: some hundreds of images.
+  // What is written is held up to 256 KiB before it goes to the device: some thousands of images.
   for (int frame = 0; frame < 5000 && !recorder.failed(); ++frame) {
     smear::drawFrame();
     recorder.frameDrawn(platform::pc.vga);

@@ -12,7 +12,7 @@ namespace host {
 namespace {
 
 constexpr int kLargestSubBlock = 255;
-constexpr std::size_t kBytesHeld = std::size_t{64} << 10;
+constexpr std::size_t kBytesHeld = std::size_t{256} << 10;
 
 }  // namespace
 

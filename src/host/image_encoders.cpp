@@ -38,7 +38,7 @@ ImageEncoders::ImageEncoders(int threads) {
   sigset_t all, previous;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
-  awake_ = static_cast<std::size_t>(threads);
+  awake_.store(threads);
   for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
@@ -59,41 +59,52 @@ void ImageEncoders::submit() {
     s.encoded.store(true, std::memory_order_relaxed);
     return;
   }
-  bool wake = false;
-  {
-    std::lock_guard lock(mutex_);
-    ++handedIn_;
-    // A thread that is awake takes the next image once it is done with its own: another is
-    // woken only when each of those has one waiting already. Waking a thread is a system call
-    // that costs as much as a few frames.
-    wake = handedIn_ - taken_ > awake_ && awake_ < threads_.size();
+  handedIn_.store(submitted_);
+  // Waking a thread is a system call that costs as much as a few frames, so the frame loop
+  // wakes one only when every thread sleeps: a thread that takes an image and sees more
+  // waiting wakes the next itself.
+  if (awake_.load() == 0) wakeOne();
+}
+
+void ImageEncoders::wakeOne() {
+  std::lock_guard lock(mutex_);
+  work_.notify_one();
+}
+
+// The next image waiting, claimed for this thread; false when there is none.
+bool ImageEncoders::claim(std::uint64_t& sequence) {
+  sequence = taken_.load(std::memory_order_relaxed);
+  while (sequence < handedIn_.load(std::memory_order_acquire)) {
+    if (taken_.compare_exchange_weak(sequence, sequence + 1, std::memory_order_acquire,
+                                     std::memory_order_relaxed)) {
+      return true;
+    }
   }
-  if (wake) work_.notify_one();
+  return false;
 }
 
 void ImageEncoders::work() {
   ImageEncoder encoder;
   for (;;) {
     std::uint64_t sequence = 0;
-    {
+    if (!claim(sequence)) {
       std::unique_lock lock(mutex_);
-      if (taken_ == handedIn_) {
-        --awake_;
-        work_.wait(lock, [this] { return stopping_ || taken_ < handedIn_; });
-        ++awake_;
-      }
-      if (taken_ == handedIn_) return;  // stopping, and nothing left
-      sequence = taken_++;
+      // Counted asleep before looking a last time, as the frame loop hands an image in before
+      // it looks whether anyone is awake: one of the two sees the other.
+      awake_.fetch_sub(1);
+      work_.wait(lock, [this] { return stopping_ || taken_.load() < handedIn_.load(); });
+      awake_.fetch_add(1);
+      if (stopping_ && taken_.load() == handedIn_.load()) return;
+      continue;
+    }
+    if (taken_.load() < handedIn_.load() &&
+        awake_.load() < static_cast<int>(threads_.size())) {
+      wakeOne();
     }
     Slot& s = slot(sequence);
     encoder.encode(s.cut, s.image);
-    bool wake = false;
-    {
-      std::lock_guard lock(mutex_);
-      s.encoded.store(true, std::memory_order_release);
-      wake = waitingForOldest_;
-    }
-    if (wake) done_.notify_one();
+    s.encoded.store(true, std::memory_order_release);
+    s.encoded.notify_one();
   }
 }
 
@@ -102,10 +113,7 @@ const EncodedImage* ImageEncoders::oldest(bool wait) {
   Slot& s = slot(released_);
   if (s.encoded.load(std::memory_order_acquire)) return &s.image;
   if (!wait) return nullptr;
-  std::unique_lock lock(mutex_);
-  waitingForOldest_ = true;
-  done_.wait(lock, [&s] { return s.encoded.load(std::memory_order_acquire); });
-  waitingForOldest_ = false;
+  s.encoded.wait(false, std::memory_order_acquire);
   return &s.image;
 }
 

@@ -49,17 +49,22 @@ class ImageEncoders {
   };
   Slot& slot(std::uint64_t sequence) { return *slots_[sequence % slots_.size()]; }
   void work();
+  bool claim(std::uint64_t& sequence);
+  void wakeOne();
 
   std::vector<std::unique_ptr<Slot>> slots_;
   std::vector<std::thread> threads_;
   ImageEncoder inline_;                         // with no threads
   std::uint64_t submitted_ = 0, released_ = 0;  // the frame loop's counts
-  std::mutex mutex_;
-  std::condition_variable work_, done_;
-  std::uint64_t handedIn_ = 0, taken_ = 0;  // under mutex_
-  std::size_t awake_ = 0;                   // threads not waiting for work, under mutex_
-  bool waitingForOldest_ = false;           // under mutex_
-  bool stopping_ = false;                   // under mutex_
+  // The images handed to the threads and taken by one, and the threads not asleep: no lock,
+  // so that the frame loop never waits for a thread that holds one. Each on a cache line of
+  // its own: the frame loop writes the first, the threads the others.
+  alignas(64) std::atomic<std::uint64_t> handedIn_{0};
+  alignas(64) std::atomic<std::uint64_t> taken_{0};
+  alignas(64) std::atomic<int> awake_{0};
+  std::mutex mutex_;  // for sleeping and waking only
+  std::condition_variable work_;
+  bool stopping_ = false;  // under mutex_
 };
 
 }  // namespace host
