@@ -13,7 +13,9 @@ constexpr std::uint8_t kGraphicsMode = 0x12;
 }  // namespace
 
 GifRecorder::GifRecorder(OutputFile& file, std::uint64_t framesPerImage, int encoderThreads)
-    : file_(file), framesPerImage_(framesPerImage), encoders_(encoderThreads) {}
+    : file_(file),
+      framesPerImage_(framesPerImage),
+      encoders_(encoderThreads, [this](const EncodedImage& image) { write(image); }) {}
 
 void GifRecorder::frameDrawn(platform::Vga& vga) {
   if (++frames_ < framesPerImage_ || stopped_) return;
@@ -33,7 +35,7 @@ std::string GifRecorder::finish(platform::Vga& vga) {
   if (images_ == 0) takeImage(vga, true);
   stopped_ = true;
   finished_ = true;
-  writeEncoded(true);
+  encoders_.drain();
   if (failed()) return failure_;
   if (const std::string error = writer_.end(); !error.empty()) {
     fail(error);
@@ -46,10 +48,9 @@ std::string GifRecorder::finish(platform::Vga& vga) {
 void GifRecorder::takeImage(platform::Vga& vga, bool evenIfUnchanged) {
   frames_ = 0;
   if (failed()) return;
-  while (encoders_.full()) writeEncoded(true);
   ImageCut& cut = encoders_.nextCut();
   const bool graphics = vga.biosMode == kGraphicsMode;
-  if (graphics && (!writer_.begun() || writer_.height() == platform::Vga::kGraphicsRows)) {
+  if (graphics && (!begun_ || height_ == platform::Vga::kGraphicsRows)) {
     if (!shown_.cut(vga.planes, vga.takeDrawn(), cut)) {
       if (!evenIfUnchanged) return;
       // Nothing changed: the image is the first pixel as it stands.
@@ -67,25 +68,25 @@ void GifRecorder::takeImage(platform::Vga& vga, bool evenIfUnchanged) {
   } else {
     cutWholeScreen(vga, cut);
   }
-  if (!writer_.begun()) {
-    const int width = graphics ? 640 : cut.width;
-    const int height = graphics ? platform::Vga::kGraphicsRows : cut.height;
-    if (const std::string error = writer_.begin(file_.stream(), width, height, shownPalette(vga));
+  if (!begun_) {
+    width_ = graphics ? 640 : cut.width;
+    height_ = graphics ? platform::Vga::kGraphicsRows : cut.height;
+    if (const std::string error = writer_.begin(file_.stream(), width_, height_, shownPalette(vga));
         !error.empty()) {
       fail(error);
       return;
     }
+    begun_ = true;
   }
   encoders_.submit();
   ++images_;
-  writeEncoded(false);
 }
 
 // Any screen but the mode-12h picture, whole, as far as the GIF's screen reaches.
 void GifRecorder::cutWholeScreen(const platform::Vga& vga, ImageCut& cut) {
   const IndexedImage image = captureScreen(vga);
-  const int width = writer_.begun() ? std::min(image.width, writer_.width()) : image.width;
-  const int height = writer_.begun() ? std::min(image.height, writer_.height()) : image.height;
+  const int width = begun_ ? std::min(image.width, width_) : image.width;
+  const int height = begun_ ? std::min(image.height, height_) : image.height;
   cut.left = cut.top = cut.firstByte = cut.byteColumns = 0;
   cut.width = width;
   cut.height = height;
@@ -100,14 +101,11 @@ void GifRecorder::cutWholeScreen(const platform::Vga& vga, ImageCut& cut) {
   shown_.forget();
 }
 
-void GifRecorder::writeEncoded(bool wait) {
-  while (const EncodedImage* image = encoders_.oldest(wait)) {
-    if (!failed()) {
-      if (const std::string error = writer_.add(*image, delayOf(++written_)); !error.empty()) {
-        fail(error);
-      }
-    }
-    encoders_.release();
+// On an encoding thread, one at a time, in the images' order.
+void GifRecorder::write(const EncodedImage& image) {
+  if (failed()) return;
+  if (const std::string error = writer_.add(image, delayOf(++written_)); !error.empty()) {
+    fail(error);
   }
 }
 
@@ -122,6 +120,7 @@ int GifRecorder::delayOf(std::uint64_t image) const {
 
 void GifRecorder::fail(const std::string& reason) {
   failure_ = "cannot write '" + file_.path() + "': " + reason;
+  failed_.store(true, std::memory_order_release);
   writer_.abandon();
   file_.discard();  // no half file is left
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -33,26 +34,33 @@ class GifRecorder {
 
   // A write failed (a full disk): nothing more is recorded, the file is gone, and the run
   // should end.
-  bool failed() const { return !failure_.empty(); }
+  bool failed() const { return failed_.load(std::memory_order_acquire); }
   std::uint64_t images() const { return images_; }
 
  private:
   void takeImage(platform::Vga& vga, bool evenIfUnchanged);
   void cutWholeScreen(const platform::Vga& vga, ImageCut& cut);
-  void writeEncoded(bool wait);
+  void write(const EncodedImage& image);
   int delayOf(std::uint64_t image) const;
   void fail(const std::string& reason);
 
   OutputFile& file_;
   std::uint64_t framesPerImage_;
-  std::uint64_t frames_ = 0;   // since the last image
-  std::uint64_t images_ = 0;   // handed to the encoders
-  std::uint64_t written_ = 0;  // written to the file
+  std::uint64_t frames_ = 0;  // since the last image
+  std::uint64_t images_ = 0;  // handed to the encoders
   RecordedPicture shown_;
-  ImageEncoders encoders_;
-  GifWriter writer_;
-  std::string failure_;
+  bool begun_ = false;  // the GIF's screen, once written
+  int width_ = 0, height_ = 0;
   bool stopped_ = false, finished_ = false;
+  // What the encoding threads write, one at a time: the frame loop reads the failure only
+  // once it has seen `failed_`, and touches the writer only before the first image and after
+  // the last.
+  GifWriter writer_;
+  std::uint64_t written_ = 0;  // images written to the file
+  std::string failure_;
+  std::atomic<bool> failed_{false};
+  // Last, so that its threads are done before anything they write to goes.
+  ImageEncoders encoders_;
 };
 
 }  // namespace host

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace host {
 namespace {
@@ -30,7 +31,7 @@ int ImageEncoders::threadsForThisMachine() {
   return std::clamp(processors - 1, 0, kMostThreads);
 }
 
-ImageEncoders::ImageEncoders(int threads) {
+ImageEncoders::ImageEncoders(int threads, Sink sink) : sink_(std::move(sink)) {
   const int slots = threads == 0 ? 1 : threads * kSlotsPerThread;
   for (int i = 0; i < slots; ++i) slots_.push_back(std::make_unique<Slot>());
   // Requests to end the program (SIGINT, SIGTERM) must reach the frame loop's thread, which
@@ -56,7 +57,8 @@ void ImageEncoders::submit() {
   Slot& s = slot(submitted_++);
   if (threads_.empty()) {
     inline_.encode(s.cut, s.image);
-    s.encoded.store(true, std::memory_order_relaxed);
+    sink_(s.image);
+    written_.store(submitted_, std::memory_order_relaxed);
     return;
   }
   handedIn_.store(submitted_);
@@ -97,28 +99,44 @@ void ImageEncoders::work() {
       if (stopping_ && taken_.load() == handedIn_.load()) return;
       continue;
     }
-    if (taken_.load() < handedIn_.load() &&
-        awake_.load() < static_cast<int>(threads_.size())) {
+    if (taken_.load() < handedIn_.load() && awake_.load() < static_cast<int>(threads_.size())) {
       wakeOne();
     }
     Slot& s = slot(sequence);
     encoder.encode(s.cut, s.image);
     s.encoded.store(true, std::memory_order_release);
-    s.encoded.notify_one();
+    writeInOrder();
   }
 }
 
-const EncodedImage* ImageEncoders::oldest(bool wait) {
-  if (released_ == submitted_) return nullptr;
-  Slot& s = slot(released_);
-  if (s.encoded.load(std::memory_order_acquire)) return &s.image;
-  if (!wait) return nullptr;
-  s.encoded.wait(false, std::memory_order_acquire);
-  return &s.image;
+void ImageEncoders::writeInOrder() {
+  std::lock_guard lock(writing_);
+  std::uint64_t next = written_.load(std::memory_order_relaxed);
+  while (next < handedIn_.load(std::memory_order_acquire)) {
+    Slot& s = slot(next);
+    // Not encoded yet: its thread writes it when it is, and what follows.
+    if (!s.encoded.load(std::memory_order_acquire)) break;
+    sink_(s.image);
+    s.encoded.store(false, std::memory_order_relaxed);
+    written_.store(++next, std::memory_order_release);
+    written_.notify_all();
+  }
 }
 
-void ImageEncoders::release() {
-  slot(released_++).encoded.store(false, std::memory_order_relaxed);
+void ImageEncoders::waitForWritten(std::uint64_t count) {
+  for (std::uint64_t now = written_.load(std::memory_order_acquire); now < count;
+       now = written_.load(std::memory_order_acquire)) {
+    written_.wait(now, std::memory_order_acquire);
+  }
+}
+
+ImageCut& ImageEncoders::nextCut() {
+  if (submitted_ >= slots_.size()) waitForWritten(submitted_ - slots_.size() + 1);
+  return slot(submitted_).cut;
+}
+
+void ImageEncoders::drain() {
+  waitForWritten(submitted_);
 }
 
 }  // namespace host
