@@ -58,12 +58,12 @@ void GifRecorder::takeImage(platform::Vga& vga, bool evenIfUnchanged) {
       cut.width = cut.height = cut.byteColumns = 1;
       constexpr int kRowBytes = platform::Vga::kBytesPerPlaneRow;
       cut.stride = kRowBytes;
-      cut.planes.resize(4 * kRowBytes);
+      ImageCut::makeRoom(cut.planes, 4 * kRowBytes);
       for (int plane = 0; plane < 4; ++plane) {
         std::memcpy(&cut.planes[plane * kRowBytes], vga.planes[plane].data(), kRowBytes);
       }
-      cut.changed.clear();
-      cut.pixels.clear();
+      cut.fromPlanes = true;
+      cut.allNew = true;
     }
   } else {
     cutWholeScreen(vga, cut);
@@ -90,8 +90,7 @@ void GifRecorder::cutWholeScreen(const platform::Vga& vga, ImageCut& cut) {
   cut.left = cut.top = cut.firstByte = cut.byteColumns = 0;
   cut.width = width;
   cut.height = height;
-  cut.planes.clear();
-  cut.changed.clear();
+  cut.fromPlanes = false;
   cut.pixels.resize(static_cast<std::size_t>(width) * height);
   for (int y = 0; y < height; ++y) {
     std::memcpy(&cut.pixels[static_cast<std::size_t>(y) * width],

@@ -120,15 +120,16 @@ bool RecordedPicture::cut(const platform::VgaPlanes& planes, const platform::Pix
   cut.height = bottom - top + 1;
   cut.firstByte = left / 8;
   cut.byteColumns = right / 8 - cut.firstByte + 1;
-  cut.pixels.clear();
+  cut.fromPlanes = true;
+  cut.allNew = !known_;
   // The box's bytes only, 16 at a time. A row's last vector may reach past the box: into bytes
   // that stayed as shown (the next row's, left of the box) or into the guard bytes, which the
   // shown copy has too.
   const int vectors = (cut.byteColumns + 15) / 16;
   cut.stride = 16 * vectors;
   const std::size_t planeSize = static_cast<std::size_t>(cut.stride) * cut.height;
-  cut.planes.resize(4 * planeSize);
-  cut.changed.resize(known_ ? planeSize : 0);  // none: every pixel is new
+  ImageCut::makeRoom(cut.planes, 4 * planeSize);
+  if (known_) ImageCut::makeRoom(cut.changed, planeSize);
   for (int row = 0; row < cut.height; ++row) {
     const int offset = (top + row) * kRowBytes + cut.firstByte;
     const std::size_t at = static_cast<std::size_t>(row) * cut.stride;

@@ -65,14 +65,14 @@ void ImageEncoder::encode(const ImageCut& cut, EncodedImage& image) {
   image.width = cut.width;
   image.height = cut.height;
   image.transparent = -1;
-  if (cut.planes.empty()) {
+  if (!cut.fromPlanes) {
     compressor_.compress(cut.pixels, image.codes);
     return;
   }
   const std::size_t count = static_cast<std::size_t>(cut.width) * cut.height;
   // An attribute that no changed pixel has marks the pixels that stayed: they become runs of
   // one index, which compress far better than the picture they leave in place.
-  if (!cut.changed.empty()) {
+  if (!cut.allNew) {
     const ChangedAttributes changed = changedAttributes(cut);
     if (changed.used != kEveryAttribute && changed.changed < count) {
       image.transparent = std::countr_one(changed.used);

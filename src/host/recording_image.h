@@ -12,16 +12,22 @@ namespace host {
 struct ImageCut {
   // The box of pixels the image covers.
   int left = 0, top = 0, width = 0, height = 0;
-  // The mode-12h picture: the box's rows, `stride` bytes each from byte column firstByte on
-  // (of which byteColumns are the box's), in each of the four planes one after another, and
-  // which of their pixels changed since the image before (a bit for each, laid out as a
-  // plane). No changed bits: every pixel is new.
+  // The mode-12h picture, when `fromPlanes`: the box's rows, `stride` bytes each from byte
+  // column firstByte on (of which byteColumns are the box's), in each of the four planes one
+  // after another, and unless `allNew`, which of their pixels changed since the image before
+  // (a bit for each, laid out as a plane).
+  bool fromPlanes = false, allNew = true;
   int firstByte = 0, byteColumns = 0, stride = 0;
   std::vector<std::uint8_t> planes;
   std::vector<std::uint8_t> changed;
-  // Any other screen (the text screen): the box's pixels as colour attributes, row after row;
-  // used when there are no planes.
+  // Any other screen (the text screen): the box's pixels as colour attributes, row after row.
   std::vector<std::uint8_t> pixels;
+
+  // The buffers only grow, keeping their room from image to image: made larger, a vector
+  // clears what it gains.
+  static void makeRoom(std::vector<std::uint8_t>& buffer, std::size_t bytes) {
+    if (buffer.size() < bytes) buffer.resize(bytes);
+  }
 };
 
 // Turns cuts into GIF images; one for each thread that encodes.
