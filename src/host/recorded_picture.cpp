@@ -13,7 +13,6 @@ using platform::Vga;
 
 constexpr int kRowBytes = Vga::kBytesPerPlaneRow;
 constexpr int kRowVectors = kRowBytes / 16;
-constexpr int kVectorPixels = 16 * 8;
 // The shown copy keeps the planes' own layout, guard bytes and all.
 constexpr int kStride = Vga::kPlaneBytes + Vga::kPlaneGuardBytes;
 static_assert(kRowBytes % 16 == 0);
@@ -38,20 +37,31 @@ void storeForEncoder(std::uint8_t* to, Bytes16 bytes) {
   _mm_stream_si128(reinterpret_cast<__m128i*>(to), v);
 }
 
-// A row's bits that differ between two pictures of four planes, in any plane, as far as the
-// vectors first .. last of the row reach; the others are taken as equal.
-struct RowDifference {
-  Bytes16 bytes[kRowVectors] = {};
+// From byte 16 - n on, 16 bytes that keep the first 16 - n of a vector and drop the rest.
+constexpr std::uint8_t kKeepFirst[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-  RowDifference(const platform::VgaPlanes& planes, const std::uint8_t* shown, int offset, int first,
-                int last) {
-    for (int v = first; v <= last; ++v) {
-      const int at = offset + 16 * v;
+// A row's bits that differ between two pictures of four planes, in any plane, in the byte
+// columns from `fromColumn` on, `count` of them; the others are taken as equal. The last vector may
+// reach past the row, into bytes left of the columns in the next row or into the guard bytes:
+// what it finds there is dropped.
+struct RowDifference {
+  Bytes16 bytes[kRowVectors] = {};  // from column `firstColumn` on
+  int firstColumn;
+
+  RowDifference(const platform::VgaPlanes& planes, const std::uint8_t* shown, int offset,
+                int fromColumn, int count)
+      : firstColumn(fromColumn) {
+    const int vectors = (count + 15) / 16;
+    for (int v = 0; v < vectors; ++v) {
+      const int at = offset + firstColumn + 16 * v;
       bytes[v] = (load(&planes[0][at]) ^ load(shown + at)) |
                  (load(&planes[1][at]) ^ load(shown + kStride + at)) |
                  (load(&planes[2][at]) ^ load(shown + 2 * kStride + at)) |
                  (load(&planes[3][at]) ^ load(shown + 3 * kStride + at));
     }
+    // The last vector's bytes past the columns, 16 * vectors - count of them, are dropped.
+    bytes[vectors - 1] &= load(&kKeepFirst[16 * vectors - count]);
   }
 
   bool any() const {
@@ -76,8 +86,8 @@ struct RowDifference {
     const auto byteAt = [&words](int byte) {
       return static_cast<std::uint8_t>(words[byte / 8] >> (8 * (byte % 8)));
     };
-    return {firstByte * 8 + std::countl_zero(byteAt(firstByte)),
-            lastByte * 8 + 7 - std::countr_zero(byteAt(lastByte))};
+    return {(firstColumn + firstByte) * 8 + std::countl_zero(byteAt(firstByte)),
+            (firstColumn + lastByte) * 8 + 7 - std::countr_zero(byteAt(lastByte))};
   }
 };
 
@@ -96,14 +106,14 @@ bool RecordedPicture::cut(const platform::VgaPlanes& planes, const platform::Pix
     const int drawnLeft = std::max(drawn.left, 0);
     const int drawnRight = std::min(drawn.right, kRowBytes * 8 - 1);
     if (drawnTop > drawnBottom || drawnLeft > drawnRight) return false;
-    const int drawnFirst = drawnLeft / kVectorPixels;
-    const int drawnLast = drawnRight / kVectorPixels;
+    const int drawnFirst = drawnLeft / 8;
+    const int drawnColumns = drawnRight / 8 - drawnFirst + 1;
     top = Vga::kGraphicsRows;
     bottom = -1;
     left = kRowBytes * 8;
     right = -1;
     for (int y = drawnTop; y <= drawnBottom; ++y) {
-      const RowDifference difference(planes, shown, y * kRowBytes, drawnFirst, drawnLast);
+      const RowDifference difference(planes, shown, y * kRowBytes, drawnFirst, drawnColumns);
       if (!difference.any()) continue;
       const auto [first, last] = difference.extent();
       top = std::min(top, y);
