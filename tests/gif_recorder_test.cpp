@@ -157,6 +157,41 @@ TEST(GifRecorder, EachImageIsTheScreenAfterItsFramesShownForItsTime) {
   }
 }
 
+// Two recordings of one run at once, as the window's key makes one beside --record's, each at
+// its own pace: each image of either is the screen it was taken from.
+TEST(GifRecorder, TwoRecordingsAtOnceEachSeeEveryChange) {
+  ScreenKeepingHost host;
+  drawing_testing::startInMode12(host);
+  TemporaryDirectory dir;
+  host::OutputFile fileA, fileB;
+  ASSERT_EQ(fileA.open(dir.file("a.gif")), "");
+  ASSERT_EQ(fileB.open(dir.file("b.gif")), "");
+  std::vector<host::IndexedImage> screensA, screensB;
+  {
+    host::GifRecorder a(fileA, 5, 1), b(fileB, 7, 1);
+    for (int frame = 1; frame <= 140; ++frame) {
+      smear::drawFrame();
+      a.frameDrawn(platform::pc.vga);
+      b.frameDrawn(platform::pc.vga);
+      if (frame % 5 == 0) screensA.push_back(host::captureScreen(platform::pc.vga));
+      if (frame % 7 == 0) screensB.push_back(host::captureScreen(platform::pc.vga));
+    }
+    a.stop(platform::pc.vga);
+    b.stop(platform::pc.vga);
+    ASSERT_EQ(a.finish(platform::pc.vga), "");
+    ASSERT_EQ(b.finish(platform::pc.vga), "");
+  }
+  for (const auto& [name, screens] :
+       {std::pair{"a.gif", &screensA}, std::pair{"b.gif", &screensB}}) {
+    const auto movie = readGif(readFile(dir.file(name)));
+    ASSERT_TRUE(movie) << name;
+    ASSERT_EQ(movie->images.size(), screens->size()) << name;
+    for (std::size_t k = 0; k < screens->size(); ++k) {
+      ASSERT_TRUE(movie->images[k].screen == (*screens)[k].pixels) << name << " image " << k;
+    }
+  }
+}
+
 TEST(GifRecorder, TheFileIsTheSameWhateverTheNumberOfThreads) {
   const RecordedRun alone = recordRun(20, 2000, 0);
   ASSERT_EQ(alone.error, "");

@@ -51,7 +51,7 @@ void GifRecorder::takeImage(platform::Vga& vga, bool evenIfUnchanged) {
   ImageCut& cut = encoders_.nextCut();
   const bool graphics = vga.biosMode == kGraphicsMode;
   if (graphics && (!begun_ || height_ == platform::Vga::kGraphicsRows)) {
-    if (!shown_.cut(vga.planes, vga.takeDrawn(), cut)) {
+    if (!shown_.cut(vga.planes, drawn_.take(vga), cut)) {
       if (!evenIfUnchanged) return;
       // Nothing changed: the image is the first pixel as it stands.
       cut.left = cut.top = cut.firstByte = 0;

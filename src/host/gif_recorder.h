@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/drawn_since.h"
 #include "host/gif_writer.h"
 #include "host/image_encoders.h"
 #include "host/output_file.h"
@@ -48,6 +49,7 @@ class GifRecorder {
   std::uint64_t framesPerImage_;
   std::uint64_t frames_ = 0;  // since the last image
   std::uint64_t images_ = 0;  // handed to the encoders
+  DrawnSince drawn_;
   RecordedPicture shown_;
   bool begun_ = false;  // the GIF's screen, once written
   int width_ = 0, height_ = 0;
