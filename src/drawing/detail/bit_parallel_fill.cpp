@@ -155,16 +155,21 @@ class SmallArea {
       open_[i] = open;
       const std::uint64_t seeds = open & before;
       if (seeds == 0) break;
-      // Most rows of a disc take what the row before gives in one run through the start's
-      // column: found without waiting for the row before, it is the row's area when it holds
-      // all that the row before gives, as a single run of open pixels does.
-      std::uint64_t grown = runAt(open, startPixel);
-      if ((seeds & ~grown) != 0) [[unlikely]]
-        grown = runsThrough(open, seeds);
-      if ((grown & leaving) != 0) [[unlikely]]
-        return false;
+      std::uint64_t grown = seeds;
+      // A disc narrows from its middle row on: most rows take just what lies beside the row
+      // before, their runs ending where it ends or sooner. Such a row lies within the row before,
+      // so it neither leaves the word nor gives the row before anything more.
+      if ((((seeds << 1) | (seeds >> 1)) & open & ~seeds) != 0) {
+        // Otherwise one run through the start's column, found without waiting for the row before,
+        // is the row's area when it holds all that the row before gives.
+        grown = runAt(open, startPixel);
+        if ((seeds & ~grown) != 0) [[unlikely]]
+          grown = runsThrough(open, seeds);
+        if ((grown & leaving) != 0) [[unlikely]]
+          return false;
+        if ((openBefore & grown & ~before) != 0) passFrom = i - kStep<kWay>;
+      }
       area_[i] = grown;
-      if ((openBefore & grown & ~before) != 0) passFrom = i - kStep<kWay>;
       before = grown;
       openBefore = open;
       areaEnd = i;

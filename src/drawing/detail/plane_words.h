@@ -85,11 +85,13 @@ struct WordPlace {
 };
 
 inline WordPlace wordPlace(int left, int count) {
-  for (const int bits : {64, 32}) {
-    const int shift = left & (bits - 1);
-    if (shift + count <= 64) return {(left - shift) >> 3, shift};
-  }
-  return {left >> 3, left & 7};
+  // Chosen without branches: which one it is changes from one call to the next, as the program's
+  // blocks and discs move, and could not be foreseen.
+  const int shift64 = left & 63, shift32 = left & 31, shift8 = left & 7;
+  const auto all = [](bool b) { return -static_cast<int>(b); };  // every bit set for true
+  int shift = shift8 ^ ((shift8 ^ shift32) & all(shift32 + count <= 64));
+  shift ^= (shift ^ shift64) & all(shift64 + count <= 64);
+  return {(left - shift) >> 3, shift};
 }
 
 // A mask of pixels (bit 63 the leftmost) as a word in memory order.
