@@ -14,6 +14,7 @@
 #include "errors/run_time_errors.h"
 #include "keyboard/keyboard_input.h"
 #include "numeric/arithmetic_dispatch.h"
+#include "numeric/bit_cast.h"
 #include "numeric/numeric_state.h"
 #include "numeric/random.h"
 #include "numeric/rounding.h"
@@ -89,15 +90,14 @@ template <ExtendedReal R>
 struct AllAtOnce {
   std::array<R, 6> values;
 
-  static bool hasSimplePhases() {
-    return std::all_of(state.phase.begin(), state.phase.end(), [](Single p) {
+  static bool hasSimplePhases(const std::array<Single, 4>& phase) {
+    return std::all_of(phase.begin(), phase.end(), [](Single p) {
       const Single magnitude = std::abs(p);
       return magnitude == 0 || (magnitude >= 0x1p-40f && magnitude <= 0x1p30f);
     });
   }
 
-  AllAtOnce() {
-    const auto& phase = state.phase;
+  explicit AllAtOnce(const std::array<Single, 4>& phase) {
     const auto ahead = [](Single p, double& hi, double& lo) {
       const double tenth = 0.1f;
       hi = p + tenth;  // twoSum: hi + lo == p + 0.1 exactly
@@ -152,12 +152,37 @@ class Constant {
   decltype(widenedOnce(0.0f)) value_;
 };
 
-// Steps 2 to 13 of one frame, as pieces that run in two orders (see frame below). Every
-// expression is evaluated in extended precision and rounded to Single only where a value is
-// stored or passed as a Single.
-template <ExtendedReal R>
+// The reals of one frame's arithmetic, when it is made a frame ahead (see frame below): the
+// routine's variables of those names, kept apart until their frame comes.
+struct FrameReals {
+  std::array<Single, 4> phase{};
+  Single ampY = 0, ampX = 0;
+  Single blobX = 0, blobY = 0, blobColor = 0;
+  Single sourceX = 0, sourceY = 0, targetX = 0, targetY = 0;
+  Single radius = 0;
+};
+FrameReals realsAhead;
+
+// The one set of variables of each kind, known when compiling: reached through a pointer, the
+// variables could be any, and stored values would be read back from memory.
+template <class Variables>
+constexpr Variables& variablesOf();
+template <>
+constexpr SmearState& variablesOf() {
+  return state;
+}
+template <>
+constexpr FrameReals& variablesOf() {
+  return realsAhead;
+}
+
+// Steps 2 to 13 of one frame, as pieces that run in two orders (see frame below), on the
+// routine's variables or, for the arithmetic alone, on FrameReals. Every expression is
+// evaluated in extended precision and rounded to Single only where a value is stored or
+// passed as a Single.
+template <ExtendedReal R, class Variables = SmearState>
 struct Frame {
-  SmearState& s = state;
+  static constexpr Variables& s = variablesOf<Variables>();
   const Constant<R> c0_1{0.1f};
   const Constant<R> c200{200.0f};
   const Constant<R> c15{15.0f};
@@ -306,8 +331,8 @@ struct Frame {
 
 // The arithmetic of steps 2 to 7, 10, 11 and the far corner of 12, ahead of the drawing.
 // Whether it may stand: nothing failed or could have, and the colour fits an integer.
-template <ExtendedReal R>
-bool arithmeticAhead(Frame<R>& f) {
+template <ExtendedReal R, class Variables>
+bool arithmeticAhead(Frame<R, Variables>& f) {
   const auto unchecked = [](CallSite) {};
   // The exact values serve the software arithmetic; the coprocessor's own operations, which
   // overlap one another, are faster there.
@@ -317,8 +342,8 @@ bool arithmeticAhead(Frame<R>& f) {
   } else {
     f.phases(unchecked);
   }
-  if (!AllAtOnce<R>::hasSimplePhases()) return false;
-  const AllAtOnce<R> trigonometry;
+  if (!AllAtOnce<R>::hasSimplePhases(f.s.phase)) return false;
+  const AllAtOnce<R> trigonometry(f.s.phase);
   f.amplitudesAndCentre(unchecked, trigonometry);
   if constexpr (kExactValues) {
     f.colourAhead();
@@ -335,10 +360,73 @@ bool arithmeticAhead(Frame<R>& f) {
   }
   // The far corner is the one result kept outside the routine's variables.
   const std::array<Single, 2> farCorner{f.blockFarX, f.blockFarY};
-  return !conditionsPending(R{}, farCorner) && std::abs(state.blobColor) <= 32767.0f;
+  return !conditionsPending(R{}, farCorner) && std::abs(f.s.blobColor) <= 32767.0f;
 }
 
-// One frame. Its arithmetic runs ahead of its drawing, its six sines and cosines all at once,
+// The next frame's arithmetic, made while this frame draws: it depends on nothing the drawing
+// does, and its long chain of dependent operations then overlaps the drawing's work rather
+// than holding up the start of its own frame. It is kept apart with the phases and random
+// state it started from, and the next frame takes it only if they are still those (and only
+// if it stood: else that frame makes its arithmetic itself, and fails as it would). The random
+// state is left as it was; nothing is left noted.
+struct FrameAhead {
+  bool stood = false;
+  numeric::ArithmeticPath fromArithmetic{};
+  std::array<Single, 4> fromPhases{};
+  std::uint32_t fromRandomState = 0;
+  static constexpr FrameReals& reals = realsAhead;
+  Single blockFarX = 0, blockFarY = 0;
+  std::uint32_t randomState = 0;
+
+  template <ExtendedReal R>
+  void make() {
+    fromArithmetic = numeric::state.arithmetic;
+    fromPhases = state.phase;
+    fromRandomState = numeric::state.randomState;
+    reals.phase = state.phase;
+    Frame<R, FrameReals> f;
+    stood = arithmeticAhead(f);
+    if (!stood) discardPendingConditions(R{});
+    blockFarX = f.blockFarX;
+    blockFarY = f.blockFarY;
+    randomState = numeric::state.randomState;
+    numeric::state.randomState = fromRandomState;
+  }
+
+  // Whether it is this frame's: if so, the routine's variables take its values.
+  template <ExtendedReal R>
+  bool takeInto(Frame<R>& f) {
+    if (!stood || numeric::state.randomState != fromRandomState ||
+        numeric::state.arithmetic != fromArithmetic)
+      return false;
+    for (int i = 0; i < 4; ++i) {
+      if (numeric::bitCast<std::uint32_t>(state.phase[i]) !=
+          numeric::bitCast<std::uint32_t>(fromPhases[i]))
+        return false;
+    }
+    stood = false;
+    SmearState& s = state;
+    s.phase = reals.phase;
+    s.ampY = reals.ampY;
+    s.ampX = reals.ampX;
+    s.blobX = reals.blobX;
+    s.blobY = reals.blobY;
+    s.blobColor = reals.blobColor;
+    s.sourceX = reals.sourceX;
+    s.sourceY = reals.sourceY;
+    s.targetX = reals.targetX;
+    s.targetY = reals.targetY;
+    s.radius = reals.radius;
+    f.blockFarX = blockFarX;
+    f.blockFarY = blockFarY;
+    numeric::state.randomState = randomState;
+    return true;
+  }
+};
+FrameAhead frameAhead;
+
+// One frame. Its arithmetic runs ahead of its drawing, made while the frame before drew where
+// it could be (FrameAhead), its six sines and cosines all at once,
 // and what it notes is looked at once, at the end: reading the coprocessor's status word at
 // every store and call site costs more than the stores. The arithmetic does not depend on the
 // drawing, so the order changes nothing the program does, unless something fails: phases out
@@ -358,7 +446,8 @@ void frame() {
   const std::uint32_t startRandomState = numeric::state.randomState;
 
   checked(kNextRandom);  // what came before the frame is raised before it
-  if (arithmeticAhead(f)) {
+  if (frameAhead.takeInto(f) || arithmeticAhead(f)) {
+    frameAhead.make<R>();
     // In the range of an integer, the colour rounds as roundToInteger would round it.
     const auto color = static_cast<std::int16_t>(numeric::roundSingleToInt32(state.blobColor));
     const auto known = [color] { return color; };
