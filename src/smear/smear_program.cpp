@@ -97,7 +97,8 @@ struct AllAtOnce {
     });
   }
 
-  explicit AllAtOnce(const std::array<Single, 4>& phase) {
+  // The six arguments, in lanes to be evaluated.
+  static void setLanes(const std::array<Single, 4>& phase, numeric::SineCosineLanes& lanes) {
     const auto ahead = [](Single p, double& hi, double& lo) {
       const double tenth = 0.1f;
       hi = p + tenth;  // twoSum: hi + lo == p + 0.1 exactly
@@ -108,12 +109,14 @@ struct AllAtOnce {
     ahead(phase[3], sineAheadHi, sineAheadLo);
     ahead(phase[2], cosineAheadHi, cosineAheadLo);
     // Set lane by lane rather than made afresh, which clears every byte first with a slow
-    // block store. The program's state is one of a kind already.
-    static numeric::SineCosineLanes lanes;
+    // block store: the lanes are kept from frame to frame.
     lanes.hi = {phase[0], phase[1], phase[3], phase[2], sineAheadHi, cosineAheadHi, 0, 0};
     lanes.lo = {0, 0, 0, 0, sineAheadLo, cosineAheadLo, 0, 0};
     lanes.cosine = 0b101011;
-    numeric::evaluateSineCosine(lanes);
+  }
+
+  // The six from the lanes evaluated.
+  explicit AllAtOnce(const numeric::SineCosineLanes& lanes) {
     for (int i = 0; i < 6; ++i) {
       values[i] = numeric::trigonometry::fromDoubles<R>({lanes.hi[i], lanes.lo[i]});
     }
@@ -329,23 +332,34 @@ struct Frame {
   }
 };
 
-// The arithmetic of steps 2 to 7, 10, 11 and the far corner of 12, ahead of the drawing.
-// Whether it may stand: nothing failed or could have, and the colour fits an integer.
+// The arithmetic of steps 2 to 7, 10, 11 and the far corner of 12, ahead of the drawing, in
+// two halves around the evaluation of the six sines and cosines. Nothing is checked as it is
+// done. The exact values serve the software arithmetic; the coprocessor's own operations,
+// which overlap one another, are faster there.
+template <ExtendedReal R>
+constexpr bool kExactValues = !R::kInCoprocessorRegisters;
+
+// The first half: the phases, and whether they allow the six at once (then set in `lanes`).
 template <ExtendedReal R, class Variables>
-bool arithmeticAhead(Frame<R, Variables>& f) {
-  const auto unchecked = [](CallSite) {};
-  // The exact values serve the software arithmetic; the coprocessor's own operations, which
-  // overlap one another, are faster there.
-  constexpr bool kExactValues = !R::kInCoprocessorRegisters;
-  if constexpr (kExactValues) {
+bool phasesAhead(Frame<R, Variables>& f, numeric::SineCosineLanes& lanes) {
+  if constexpr (kExactValues<R>) {
     f.phasesAhead();
   } else {
-    f.phases(unchecked);
+    f.phases([](CallSite) {});
   }
   if (!AllAtOnce<R>::hasSimplePhases(f.s.phase)) return false;
-  const AllAtOnce<R> trigonometry(f.s.phase);
+  AllAtOnce<R>::setLanes(f.s.phase, lanes);
+  return true;
+}
+
+// The second half, from the lanes evaluated. Whether the whole may stand: nothing failed or
+// could have, and the colour fits an integer.
+template <ExtendedReal R, class Variables>
+bool restAhead(Frame<R, Variables>& f, const numeric::SineCosineLanes& lanes) {
+  const auto unchecked = [](CallSite) {};
+  const AllAtOnce<R> trigonometry(lanes);
   f.amplitudesAndCentre(unchecked, trigonometry);
-  if constexpr (kExactValues) {
+  if constexpr (kExactValues<R>) {
     f.colourAhead();
     f.radiusAhead();
   } else {
@@ -353,7 +367,7 @@ bool arithmeticAhead(Frame<R, Variables>& f) {
     f.radius(unchecked);
   }
   f.corners(unchecked, trigonometry);
-  if constexpr (kExactValues) {
+  if constexpr (kExactValues<R>) {
     f.farCornerAhead();
   } else {
     f.farCorner(unchecked);
@@ -363,40 +377,75 @@ bool arithmeticAhead(Frame<R, Variables>& f) {
   return !conditionsPending(R{}, farCorner) && std::abs(f.s.blobColor) <= 32767.0f;
 }
 
+numeric::SineCosineLanes frameLanes;
+
+template <ExtendedReal R>
+bool arithmeticAhead(Frame<R>& f) {
+  if (!phasesAhead(f, frameLanes)) return false;
+  numeric::evaluateSineCosine(frameLanes);
+  return restAhead(f, frameLanes);
+}
+
 // The next frame's arithmetic, made while this frame draws: it depends on nothing the drawing
-// does, and its long chain of dependent operations then overlaps the drawing's work rather
-// than holding up the start of its own frame. It is kept apart with the phases and random
-// state it started from, and the next frame takes it only if they are still those (and only
-// if it stood: else that frame makes its arithmetic itself, and fails as it would). The random
-// state is left as it was; nothing is left noted.
+// does. Its first half and the six sines and cosines come before the drawing, the rest after
+// it, so that their long chain of dependent operations overlaps the drawing's work rather than
+// holding up the start of their own frame. It is kept apart with the phases, random state and
+// arithmetic it started from, and the next frame takes it only if they are still those (and
+// only if it stood: else that frame makes its arithmetic itself, and fails as it would). The
+// random state is left as it was; nothing is left noted, before the drawing either.
 struct FrameAhead {
-  bool stood = false;
+  enum class Made : std::uint8_t { Nothing, FirstHalf, All };
+  Made made = Made::Nothing;
   numeric::ArithmeticPath fromArithmetic{};
   std::array<Single, 4> fromPhases{};
   std::uint32_t fromRandomState = 0;
   static constexpr FrameReals& reals = realsAhead;
+  numeric::SineCosineLanes lanes;
   Single blockFarX = 0, blockFarY = 0;
-  std::uint32_t randomState = 0;
+  std::uint32_t randomState = 0;  // after its draws so far
 
   template <ExtendedReal R>
-  void make() {
+  void start() {
+    made = Made::Nothing;
     fromArithmetic = numeric::state.arithmetic;
     fromPhases = state.phase;
     fromRandomState = numeric::state.randomState;
     reals.phase = state.phase;
     Frame<R, FrameReals> f;
-    stood = arithmeticAhead(f);
-    if (!stood) discardPendingConditions(R{});
-    blockFarX = f.blockFarX;
-    blockFarY = f.blockFarY;
+    const bool simple = phasesAhead(f, lanes);
     randomState = numeric::state.randomState;
     numeric::state.randomState = fromRandomState;
+    if (!simple || conditionsPending(R{}, reals.phase)) {
+      discardPendingConditions(R{});
+      return;
+    }
+    numeric::evaluateSineCosine(lanes);
+    made = Made::FirstHalf;
+  }
+
+  template <ExtendedReal R>
+  void finish() {
+    if (made != Made::FirstHalf) return;
+    made = Made::Nothing;
+    Frame<R, FrameReals> f;
+    const std::uint32_t current = numeric::state.randomState;
+    numeric::state.randomState = randomState;
+    const bool stood = restAhead(f, lanes);
+    randomState = numeric::state.randomState;
+    numeric::state.randomState = current;
+    if (!stood) {
+      discardPendingConditions(R{});
+      return;
+    }
+    blockFarX = f.blockFarX;
+    blockFarY = f.blockFarY;
+    made = Made::All;
   }
 
   // Whether it is this frame's: if so, the routine's variables take its values.
   template <ExtendedReal R>
   bool takeInto(Frame<R>& f) {
-    if (!stood || numeric::state.randomState != fromRandomState ||
+    if (made != Made::All || numeric::state.randomState != fromRandomState ||
         numeric::state.arithmetic != fromArithmetic)
       return false;
     for (int i = 0; i < 4; ++i) {
@@ -404,7 +453,7 @@ struct FrameAhead {
           numeric::bitCast<std::uint32_t>(fromPhases[i]))
         return false;
     }
-    stood = false;
+    made = Made::Nothing;
     SmearState& s = state;
     s.phase = reals.phase;
     s.ampY = reals.ampY;
@@ -447,7 +496,7 @@ void frame() {
 
   checked(kNextRandom);  // what came before the frame is raised before it
   if (frameAhead.takeInto(f) || arithmeticAhead(f)) {
-    frameAhead.make<R>();
+    frameAhead.start<R>();
     // In the range of an integer, the colour rounds as roundToInteger would round it.
     const auto color = static_cast<std::int16_t>(numeric::roundSingleToInt32(state.blobColor));
     const auto known = [color] { return color; };
@@ -455,6 +504,7 @@ void frame() {
     f.drawOutline(at, known);
     f.fill(at, known);
     f.moveBlock(at);
+    frameAhead.finish<R>();
   } else {
     discardPendingConditions(R{});
     state.phase = startPhases;
