@@ -593,6 +593,7 @@ SmearState state;
 
 void clearVariables() {
   state = SmearState{};
+  frameAhead = FrameAhead{};  // a run takes nothing made in the one before
 }
 
 void drawFrame() {
