@@ -155,17 +155,6 @@ class Constant {
   decltype(widenedOnce(0.0f)) value_;
 };
 
-// The reals of one frame's arithmetic, when it is made a frame ahead (see frame below): the
-// routine's variables of those names, kept apart until their frame comes.
-struct FrameReals {
-  std::array<Single, 4> phase{};
-  Single ampY = 0, ampX = 0;
-  Single blobX = 0, blobY = 0, blobColor = 0;
-  Single sourceX = 0, sourceY = 0, targetX = 0, targetY = 0;
-  Single radius = 0;
-};
-FrameReals realsAhead;
-
 // The one set of variables of each kind, known when compiling: reached through a pointer, the
 // variables could be any, and stored values would be read back from memory.
 template <class Variables>
@@ -176,7 +165,7 @@ constexpr SmearState& variablesOf() {
 }
 template <>
 constexpr FrameReals& variablesOf() {
-  return realsAhead;
+  return state.ahead.reals;
 }
 
 // Steps 2 to 13 of one frame, as pieces that run in two orders (see frame below), on the
@@ -377,13 +366,12 @@ bool restAhead(Frame<R, Variables>& f, const numeric::SineCosineLanes& lanes) {
   return !conditionsPending(R{}, farCorner) && std::abs(f.s.blobColor) <= 32767.0f;
 }
 
-numeric::SineCosineLanes frameLanes;
-
 template <ExtendedReal R>
 bool arithmeticAhead(Frame<R>& f) {
-  if (!phasesAhead(f, frameLanes)) return false;
-  numeric::evaluateSineCosine(frameLanes);
-  return restAhead(f, frameLanes);
+  static numeric::SineCosineLanes lanes;  // made once, not afresh each frame
+  if (!phasesAhead(f, lanes)) return false;
+  numeric::evaluateSineCosine(lanes);
+  return restAhead(f, lanes);
 }
 
 // The next frame's arithmetic, made while this frame draws: it depends on nothing the drawing
@@ -393,89 +381,81 @@ bool arithmeticAhead(Frame<R>& f) {
 // arithmetic it started from, and the next frame takes it only if they are still those (and
 // only if it stood: else that frame makes its arithmetic itself, and fails as it would). The
 // random state is left as it was; nothing is left noted, before the drawing either.
-struct FrameAhead {
-  enum class Made : std::uint8_t { Nothing, FirstHalf, All };
-  Made made = Made::Nothing;
-  numeric::ArithmeticPath fromArithmetic{};
-  std::array<Single, 4> fromPhases{};
-  std::uint32_t fromRandomState = 0;
-  static constexpr FrameReals& reals = realsAhead;
-  numeric::SineCosineLanes lanes;
-  Single blockFarX = 0, blockFarY = 0;
-  std::uint32_t randomState = 0;  // after its draws so far
+using Made = FrameAhead::Made;
 
-  template <ExtendedReal R>
-  void start() {
-    made = Made::Nothing;
-    fromArithmetic = numeric::state.arithmetic;
-    fromPhases = state.phase;
-    fromRandomState = numeric::state.randomState;
-    reals.phase = state.phase;
-    Frame<R, FrameReals> f;
-    const bool simple = phasesAhead(f, lanes);
-    randomState = numeric::state.randomState;
-    numeric::state.randomState = fromRandomState;
-    if (!simple || conditionsPending(R{}, reals.phase)) {
-      discardPendingConditions(R{});
-      return;
-    }
-    numeric::evaluateSineCosine(lanes);
-    made = Made::FirstHalf;
+template <ExtendedReal R>
+void startFrameAhead() {
+  FrameAhead& a = state.ahead;
+  a.made = Made::Nothing;
+  a.fromArithmetic = numeric::state.arithmetic;
+  a.fromPhases = state.phase;
+  a.fromRandomState = numeric::state.randomState;
+  a.reals.phase = state.phase;
+  Frame<R, FrameReals> f;
+  const bool simple = phasesAhead(f, a.lanes);
+  a.randomState = numeric::state.randomState;
+  numeric::state.randomState = a.fromRandomState;
+  if (!simple || conditionsPending(R{}, a.reals.phase)) {
+    discardPendingConditions(R{});
+    return;
   }
+  numeric::evaluateSineCosine(a.lanes);
+  a.made = Made::FirstHalf;
+}
 
-  template <ExtendedReal R>
-  void finish() {
-    if (made != Made::FirstHalf) return;
-    made = Made::Nothing;
-    Frame<R, FrameReals> f;
-    const std::uint32_t current = numeric::state.randomState;
-    numeric::state.randomState = randomState;
-    const bool stood = restAhead(f, lanes);
-    randomState = numeric::state.randomState;
-    numeric::state.randomState = current;
-    if (!stood) {
-      discardPendingConditions(R{});
-      return;
-    }
-    blockFarX = f.blockFarX;
-    blockFarY = f.blockFarY;
-    made = Made::All;
+template <ExtendedReal R>
+void finishFrameAhead() {
+  FrameAhead& a = state.ahead;
+  if (a.made != Made::FirstHalf) return;
+  a.made = Made::Nothing;
+  Frame<R, FrameReals> f;
+  const std::uint32_t current = numeric::state.randomState;
+  numeric::state.randomState = a.randomState;
+  const bool stood = restAhead(f, a.lanes);
+  a.randomState = numeric::state.randomState;
+  numeric::state.randomState = current;
+  if (!stood) {
+    discardPendingConditions(R{});
+    return;
   }
+  a.blockFarX = f.blockFarX;
+  a.blockFarY = f.blockFarY;
+  a.made = Made::All;
+}
 
-  // Whether it is this frame's: if so, the routine's variables take its values.
-  template <ExtendedReal R>
-  bool takeInto(Frame<R>& f) {
-    if (made != Made::All || numeric::state.randomState != fromRandomState ||
-        numeric::state.arithmetic != fromArithmetic)
+// Whether the frame made ahead is this one: if so, the routine's variables take its values.
+template <ExtendedReal R>
+bool takeFrameAhead(Frame<R>& f) {
+  FrameAhead& a = state.ahead;
+  if (a.made != Made::All || numeric::state.randomState != a.fromRandomState ||
+      numeric::state.arithmetic != a.fromArithmetic)
+    return false;
+  for (int i = 0; i < 4; ++i) {
+    if (numeric::bitCast<std::uint32_t>(state.phase[i]) !=
+        numeric::bitCast<std::uint32_t>(a.fromPhases[i]))
       return false;
-    for (int i = 0; i < 4; ++i) {
-      if (numeric::bitCast<std::uint32_t>(state.phase[i]) !=
-          numeric::bitCast<std::uint32_t>(fromPhases[i]))
-        return false;
-    }
-    made = Made::Nothing;
-    SmearState& s = state;
-    s.phase = reals.phase;
-    s.ampY = reals.ampY;
-    s.ampX = reals.ampX;
-    s.blobX = reals.blobX;
-    s.blobY = reals.blobY;
-    s.blobColor = reals.blobColor;
-    s.sourceX = reals.sourceX;
-    s.sourceY = reals.sourceY;
-    s.targetX = reals.targetX;
-    s.targetY = reals.targetY;
-    s.radius = reals.radius;
-    f.blockFarX = blockFarX;
-    f.blockFarY = blockFarY;
-    numeric::state.randomState = randomState;
-    return true;
   }
-};
-FrameAhead frameAhead;
+  a.made = Made::Nothing;
+  SmearState& s = state;
+  s.phase = a.reals.phase;
+  s.ampY = a.reals.ampY;
+  s.ampX = a.reals.ampX;
+  s.blobX = a.reals.blobX;
+  s.blobY = a.reals.blobY;
+  s.blobColor = a.reals.blobColor;
+  s.sourceX = a.reals.sourceX;
+  s.sourceY = a.reals.sourceY;
+  s.targetX = a.reals.targetX;
+  s.targetY = a.reals.targetY;
+  s.radius = a.reals.radius;
+  f.blockFarX = a.blockFarX;
+  f.blockFarY = a.blockFarY;
+  numeric::state.randomState = a.randomState;
+  return true;
+}
 
 // One frame. Its arithmetic runs ahead of its drawing, made while the frame before drew where
-// it could be (FrameAhead), its six sines and cosines all at once,
+// it could be (startFrameAhead), its six sines and cosines all at once,
 // and what it notes is looked at once, at the end: reading the coprocessor's status word at
 // every store and call site costs more than the stores. The arithmetic does not depend on the
 // drawing, so the order changes nothing the program does, unless something fails: phases out
@@ -495,8 +475,8 @@ void frame() {
   const std::uint32_t startRandomState = numeric::state.randomState;
 
   checked(kNextRandom);  // what came before the frame is raised before it
-  if (frameAhead.takeInto(f) || arithmeticAhead(f)) {
-    frameAhead.start<R>();
+  if (takeFrameAhead(f) || arithmeticAhead(f)) {
+    startFrameAhead<R>();
     // In the range of an integer, the colour rounds as roundToInteger would round it.
     const auto color = static_cast<std::int16_t>(numeric::roundSingleToInt32(state.blobColor));
     const auto known = [color] { return color; };
@@ -504,7 +484,7 @@ void frame() {
     f.drawOutline(at, known);
     f.fill(at, known);
     f.moveBlock(at);
-    frameAhead.finish<R>();
+    finishFrameAhead<R>();
   } else {
     discardPendingConditions(R{});
     state.phase = startPhases;
@@ -593,7 +573,6 @@ SmearState state;
 
 void clearVariables() {
   state = SmearState{};
-  frameAhead = FrameAhead{};  // a run takes nothing made in the one before
 }
 
 void drawFrame() {
