@@ -368,11 +368,13 @@ bool restAhead(Frame<R, Variables>& f, const numeric::SineCosineLanes& lanes) {
 
 template <ExtendedReal R>
 bool arithmeticAhead(Frame<R>& f) {
-  static numeric::SineCosineLanes lanes;  // made once, not afresh each frame
+  static numeric::SineCosineLanes lanes;  // kept from frame to frame (see setLanes)
   if (!phasesAhead(f, lanes)) return false;
   numeric::evaluateSineCosine(lanes);
   return restAhead(f, lanes);
 }
+
+using Made = FrameAhead::Made;
 
 // The next frame's arithmetic, made while this frame draws: it depends on nothing the drawing
 // does. Its first half and the six sines and cosines come before the drawing, the rest after
@@ -381,7 +383,6 @@ bool arithmeticAhead(Frame<R>& f) {
 // arithmetic it started from, and the next frame takes it only if they are still those (and
 // only if it stood: else that frame makes its arithmetic itself, and fails as it would). The
 // random state is left as it was; nothing is left noted, before the drawing either.
-using Made = FrameAhead::Made;
 
 template <ExtendedReal R>
 void startFrameAhead() {
@@ -454,16 +455,16 @@ bool takeFrameAhead(Frame<R>& f) {
   return true;
 }
 
-// One frame. Its arithmetic runs ahead of its drawing, made while the frame before drew where
-// it could be (startFrameAhead), its six sines and cosines all at once,
-// and what it notes is looked at once, at the end: reading the coprocessor's status word at
-// every store and call site costs more than the stores. The arithmetic does not depend on the
-// drawing, so the order changes nothing the program does, unless something fails: phases out
-// of the range where sine and cosine always succeed (AllAtOnce), a condition noted, or a
-// colour too large for an integer. Then the frame starts again from its beginning and runs
-// step by step, each store checked where it happens and each sine and cosine made at its own
-// call, so that the error is raised at its own call site after exactly the drawing that comes
-// before it. The drawing operations convert with checked conversions and leave nothing noted.
+// One frame. Its arithmetic runs ahead of its drawing (and where it can, while the frame before
+// drew: startFrameAhead), its six sines and cosines all at once, and what it notes is looked at
+// once, at the end: reading the coprocessor's status word at every store and call site costs more
+// than the stores. The arithmetic does not depend on the drawing, so the order changes nothing the
+// program does, unless something fails: phases out of the range where sine and cosine always
+// succeed (AllAtOnce), a condition noted, or a colour too large for an integer. Then the frame
+// starts again from its beginning and runs step by step, each store checked where it happens and
+// each sine and cosine made at its own call, so that the error is raised at its own call site after
+// exactly the drawing that comes before it. The drawing operations convert with checked conversions
+// and leave nothing noted.
 template <ExtendedReal R>
 void frame() {
   Frame<R> f;
