@@ -377,13 +377,14 @@ bool arithmeticAhead(Frame<R>& f) {
 using Made = FrameAhead::Made;
 
 // The next frame's arithmetic, made while this frame draws: it depends on nothing the drawing
-// does. Its first half and the six sines and cosines come before the drawing, the rest after
-// it, so that their long chain of dependent operations overlaps the drawing's work rather than
-// holding up the start of their own frame. It is kept apart with the phases, random state and
-// arithmetic it started from, and the next frame takes it only if they are still those (and
-// only if it stood: else that frame makes its arithmetic itself, and fails as it would). The
-// random state is left as it was; nothing is left noted, before the drawing either.
-
+// does. Its phases come before the drawing, its six sines and cosines between the outline and
+// the fill, the rest after the drawing: their long chain of dependent operations then overlaps
+// the drawing's work rather than holding up the start of their own frame, and no part has so
+// many instructions that the drawing's must wait behind them. It is kept apart with the phases,
+// random state and arithmetic it started from, and the next frame takes it only if they are
+// still those (and only if it stood: else that frame makes its arithmetic itself, and fails as
+// it would). The random state is left as it was; nothing is left noted, before the drawing
+// either.
 template <ExtendedReal R>
 void startFrameAhead() {
   FrameAhead& a = state.ahead;
@@ -400,14 +401,21 @@ void startFrameAhead() {
     discardPendingConditions(R{});
     return;
   }
+  a.made = Made::Phases;
+}
+
+template <ExtendedReal R>
+void evaluateFrameAhead() {
+  FrameAhead& a = state.ahead;
+  if (a.made != Made::Phases) return;
   numeric::evaluateSineCosine(a.lanes);
-  a.made = Made::FirstHalf;
+  a.made = Made::Sines;
 }
 
 template <ExtendedReal R>
 void finishFrameAhead() {
   FrameAhead& a = state.ahead;
-  if (a.made != Made::FirstHalf) return;
+  if (a.made != Made::Sines) return;
   a.made = Made::Nothing;
   Frame<R, FrameReals> f;
   const std::uint32_t current = numeric::state.randomState;
@@ -483,6 +491,7 @@ void frame() {
     const auto known = [color] { return color; };
     f.outline(at);
     f.drawOutline(at, known);
+    evaluateFrameAhead<R>();
     f.fill(at, known);
     f.moveBlock(at);
     finishFrameAhead<R>();

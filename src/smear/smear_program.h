@@ -24,7 +24,7 @@ struct FrameReals {
 // The next frame's arithmetic, made while a frame draws, and what it was made from: the next
 // frame takes it only if it starts from the same.
 struct FrameAhead {
-  enum class Made : std::uint8_t { Nothing, FirstHalf, All };
+  enum class Made : std::uint8_t { Nothing, Phases, Sines, All };  // how far it is made
   Made made = Made::Nothing;
   numeric::ArithmeticPath fromArithmetic{};
   std::array<Single, 4> fromPhases{};
