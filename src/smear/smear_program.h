@@ -38,6 +38,10 @@ struct FrameAhead {
 // The routine's static variables: they exist from start-up to the end of the program. And
 // the next frame's arithmetic made ahead, which is none of them.
 struct SmearState {
+  // First: placed after the block array, the frame made ahead made the frames drawn by the
+  // benchmarks no faster, the program's own a little less fast, for a reason of where things
+  // lie in memory that was not found.
+  FrameAhead ahead;
   std::array<Single, 4> phase{};
   Single ampY = 0, ampX = 0;
   Single blobX = 0, blobY = 0, blobColor = 0;
@@ -46,7 +50,6 @@ struct SmearState {
   numeric::StringVariable keyText, answerText;
   std::array<std::uint8_t, 5001 * 4> smearBlock{};  // 5001 four-byte elements
   std::uint64_t frames = 0;                         // frames drawn, for the diagnostic port
-  FrameAhead ahead;
 };
 
 extern SmearState state;
