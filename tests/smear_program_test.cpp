@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "display/point_handover.h"
@@ -114,17 +115,24 @@ TEST(SmearProgram, ALongRunStaysInItsRanges) {
 // A frame computes the formulas of its steps whichever way it takes: its six sines and cosines
 // all at once (phases from 2^-40 to 2^30) or one at a time where each step needs them (here
 // phases above 2^30, which sine and cosine still take). The expected values are the formulas
-// evaluated call by call in the software arithmetic, which gives the coprocessor's bits.
+// evaluated call by call in the software arithmetic, which gives the coprocessor's bits. The
+// phases, or the random numbers alone, are changed between the frames: the second frame's
+// arithmetic, made while the first one drew, is then not its own.
 TEST(SmearProgram, BothWaysThroughAFrameGiveTheValuesOfItsFormulas) {
   using R = numeric::SoftwareExtendedReal;
   const auto wide = [](float f) { return R::fromSingle(f); };
-  const std::array<float, 4> phaseCases[] = {
-      {3.0f, 100.5f, 0.7f, 12.25f},      // all at once
-      {1.5e9f, 1.2e9f, 2.0e9f, 1.1e9f},  // one at a time
+  const struct {
+    const char* what;
+    std::optional<std::array<float, 4>> phases;  // none: the first frame's left as they are
+    std::optional<std::uint32_t> randomState;
+  } cases[] = {
+      {"all at once", std::array{3.0f, 100.5f, 0.7f, 12.25f}, {}},
+      {"one at a time", std::array{1.5e9f, 1.2e9f, 2.0e9f, 1.1e9f}, {}},
+      {"the random numbers moved on", {}, 0x2468AC},
   };
   for (const bool software : {false, true}) {
-    for (const auto& phases : phaseCases) {
-      SCOPED_TRACE(std::to_string(phases[0]) + (software ? ", software arithmetic" : ""));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (software ? ", software arithmetic" : ""));
       FakeHost host;
       platform::MachineConfig config;
       host.recordFrames = true;
@@ -132,9 +140,12 @@ TEST(SmearProgram, BothWaysThroughAFrameGiveTheValuesOfItsFormulas) {
       testing_support::powerOn(host, config);
       host.pollKeys = {{2, 0x011B}};
       std::uint32_t randomState = 0;
+      std::array<float, 4> phases{};
       host.onPoll = [&] {
         if (host.polls != 1) return;
-        smear::state.phase = phases;
+        if (c.phases) smear::state.phase = *c.phases;
+        if (c.randomState) numeric::state.randomState = *c.randomState;
+        phases = smear::state.phase;
         randomState = numeric::state.randomState;
       };
       ASSERT_EQ(exitStatusOf([] { program::startProgram(); }), 0);

@@ -21,6 +21,16 @@
 namespace numeric::detail {
 
 template <>
+struct HasBlend<Lanes<4, 1>> {
+  static constexpr bool kAvailable = true;
+};
+
+template <>
+struct HasBlend<Lanes<2, 1>> {
+  static constexpr bool kAvailable = true;
+};
+
+template <>
 struct FusedMultiply<Lanes<4, 1>> {
   static constexpr bool kAvailable = true;
   SMEAR_LANES_INLINE static Lanes<4, 1> subtract(const Lanes<4, 1>& a, const Lanes<4, 1>& b,

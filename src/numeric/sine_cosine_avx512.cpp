@@ -20,6 +20,11 @@
 namespace numeric::detail {
 
 template <>
+struct HasBlend<Lanes<8, 1>> {
+  static constexpr bool kAvailable = true;
+};
+
+template <>
 struct FusedMultiply<Lanes<8, 1>> {
   static constexpr bool kAvailable = true;
   SMEAR_LANES_INLINE static Lanes<8, 1> subtract(const Lanes<8, 1>& a, const Lanes<8, 1>& b,

@@ -14,6 +14,7 @@
 #include "errors/run_time_errors.h"
 #include "keyboard/keyboard_input.h"
 #include "numeric/arithmetic_dispatch.h"
+#include "numeric/bit_cast.h"
 #include "numeric/numeric_state.h"
 #include "numeric/random.h"
 #include "numeric/rounding.h"
@@ -89,15 +90,15 @@ template <ExtendedReal R>
 struct AllAtOnce {
   std::array<R, 6> values;
 
-  static bool hasSimplePhases() {
-    return std::all_of(state.phase.begin(), state.phase.end(), [](Single p) {
+  static bool hasSimplePhases(const std::array<Single, 4>& phase) {
+    return std::all_of(phase.begin(), phase.end(), [](Single p) {
       const Single magnitude = std::abs(p);
       return magnitude == 0 || (magnitude >= 0x1p-40f && magnitude <= 0x1p30f);
     });
   }
 
-  AllAtOnce() {
-    const auto& phase = state.phase;
+  // The six arguments, in lanes to be evaluated.
+  static void setLanes(const std::array<Single, 4>& phase, numeric::SineCosineLanes& lanes) {
     const auto ahead = [](Single p, double& hi, double& lo) {
       const double tenth = 0.1f;
       hi = p + tenth;  // twoSum: hi + lo == p + 0.1 exactly
@@ -108,12 +109,14 @@ struct AllAtOnce {
     ahead(phase[3], sineAheadHi, sineAheadLo);
     ahead(phase[2], cosineAheadHi, cosineAheadLo);
     // Set lane by lane rather than made afresh, which clears every byte first with a slow
-    // block store. The program's state is one of a kind already.
-    static numeric::SineCosineLanes lanes;
+    // block store: the lanes are kept from frame to frame.
     lanes.hi = {phase[0], phase[1], phase[3], phase[2], sineAheadHi, cosineAheadHi, 0, 0};
     lanes.lo = {0, 0, 0, 0, sineAheadLo, cosineAheadLo, 0, 0};
     lanes.cosine = 0b101011;
-    numeric::evaluateSineCosine(lanes);
+  }
+
+  // The six from the lanes evaluated.
+  explicit AllAtOnce(const numeric::SineCosineLanes& lanes) {
     for (int i = 0; i < 6; ++i) {
       values[i] = numeric::trigonometry::fromDoubles<R>({lanes.hi[i], lanes.lo[i]});
     }
@@ -152,12 +155,26 @@ class Constant {
   decltype(widenedOnce(0.0f)) value_;
 };
 
-// Steps 2 to 13 of one frame, as pieces that run in two orders (see frame below). Every
-// expression is evaluated in extended precision and rounded to Single only where a value is
-// stored or passed as a Single.
-template <ExtendedReal R>
+// The one set of variables of each kind, known when compiling: reached through a pointer, the
+// variables could be any, and stored values would be read back from memory.
+template <class Variables>
+constexpr Variables& variablesOf();
+template <>
+constexpr SmearState& variablesOf() {
+  return state;
+}
+template <>
+constexpr FrameReals& variablesOf() {
+  return state.ahead.reals;
+}
+
+// Steps 2 to 13 of one frame, as pieces that run in two orders (see frame below), on the
+// routine's variables or, for the arithmetic alone, on FrameReals. Every expression is
+// evaluated in extended precision and rounded to Single only where a value is stored or
+// passed as a Single.
+template <ExtendedReal R, class Variables = SmearState>
 struct Frame {
-  SmearState& s = state;
+  static constexpr Variables& s = variablesOf<Variables>();
   const Constant<R> c0_1{0.1f};
   const Constant<R> c200{200.0f};
   const Constant<R> c15{15.0f};
@@ -304,23 +321,34 @@ struct Frame {
   }
 };
 
-// The arithmetic of steps 2 to 7, 10, 11 and the far corner of 12, ahead of the drawing.
-// Whether it may stand: nothing failed or could have, and the colour fits an integer.
+// The arithmetic of steps 2 to 7, 10, 11 and the far corner of 12, ahead of the drawing, in
+// two halves around the evaluation of the six sines and cosines. Nothing is checked as it is
+// done. The exact values serve the software arithmetic; the coprocessor's own operations,
+// which overlap one another, are faster there.
 template <ExtendedReal R>
-bool arithmeticAhead(Frame<R>& f) {
-  const auto unchecked = [](CallSite) {};
-  // The exact values serve the software arithmetic; the coprocessor's own operations, which
-  // overlap one another, are faster there.
-  constexpr bool kExactValues = !R::kInCoprocessorRegisters;
-  if constexpr (kExactValues) {
+constexpr bool kExactValues = !R::kInCoprocessorRegisters;
+
+// The first half: the phases, and whether they allow the six at once (then set in `lanes`).
+template <ExtendedReal R, class Variables>
+bool phasesAhead(Frame<R, Variables>& f, numeric::SineCosineLanes& lanes) {
+  if constexpr (kExactValues<R>) {
     f.phasesAhead();
   } else {
-    f.phases(unchecked);
+    f.phases([](CallSite) {});
   }
-  if (!AllAtOnce<R>::hasSimplePhases()) return false;
-  const AllAtOnce<R> trigonometry;
+  if (!AllAtOnce<R>::hasSimplePhases(f.s.phase)) return false;
+  AllAtOnce<R>::setLanes(f.s.phase, lanes);
+  return true;
+}
+
+// The second half, from the lanes evaluated. Whether the whole may stand: nothing failed or
+// could have, and the colour fits an integer.
+template <ExtendedReal R, class Variables>
+bool restAhead(Frame<R, Variables>& f, const numeric::SineCosineLanes& lanes) {
+  const auto unchecked = [](CallSite) {};
+  const AllAtOnce<R> trigonometry(lanes);
   f.amplitudesAndCentre(unchecked, trigonometry);
-  if constexpr (kExactValues) {
+  if constexpr (kExactValues<R>) {
     f.colourAhead();
     f.radiusAhead();
   } else {
@@ -328,25 +356,123 @@ bool arithmeticAhead(Frame<R>& f) {
     f.radius(unchecked);
   }
   f.corners(unchecked, trigonometry);
-  if constexpr (kExactValues) {
+  if constexpr (kExactValues<R>) {
     f.farCornerAhead();
   } else {
     f.farCorner(unchecked);
   }
   // The far corner is the one result kept outside the routine's variables.
   const std::array<Single, 2> farCorner{f.blockFarX, f.blockFarY};
-  return !conditionsPending(R{}, farCorner) && std::abs(state.blobColor) <= 32767.0f;
+  return !conditionsPending(R{}, farCorner) && std::abs(f.s.blobColor) <= 32767.0f;
 }
 
-// One frame. Its arithmetic runs ahead of its drawing, its six sines and cosines all at once,
-// and what it notes is looked at once, at the end: reading the coprocessor's status word at
-// every store and call site costs more than the stores. The arithmetic does not depend on the
-// drawing, so the order changes nothing the program does, unless something fails: phases out
-// of the range where sine and cosine always succeed (AllAtOnce), a condition noted, or a
-// colour too large for an integer. Then the frame starts again from its beginning and runs
-// step by step, each store checked where it happens and each sine and cosine made at its own
-// call, so that the error is raised at its own call site after exactly the drawing that comes
-// before it. The drawing operations convert with checked conversions and leave nothing noted.
+template <ExtendedReal R>
+bool arithmeticAhead(Frame<R>& f) {
+  static numeric::SineCosineLanes lanes;  // kept from frame to frame (see setLanes)
+  if (!phasesAhead(f, lanes)) return false;
+  numeric::evaluateSineCosine(lanes);
+  return restAhead(f, lanes);
+}
+
+using Made = FrameAhead::Made;
+
+// The next frame's arithmetic, made while this frame draws: it depends on nothing the drawing
+// does. Its phases come before the drawing, its six sines and cosines between the outline and
+// the fill, the rest after the drawing: their long chain of dependent operations then overlaps
+// the drawing's work rather than holding up the start of their own frame, and no part has so
+// many instructions that the drawing's must wait behind them. It is kept apart with the phases,
+// random state and arithmetic it started from, and the next frame takes it only if they are
+// still those (and only if it stood: else that frame makes its arithmetic itself, and fails as
+// it would). The random state is left as it was; nothing is left noted, before the drawing
+// either.
+template <ExtendedReal R>
+void startFrameAhead() {
+  FrameAhead& a = state.ahead;
+  a.made = Made::Nothing;
+  a.fromArithmetic = numeric::state.arithmetic;
+  a.fromPhases = state.phase;
+  a.fromRandomState = numeric::state.randomState;
+  a.reals.phase = state.phase;
+  Frame<R, FrameReals> f;
+  const bool simple = phasesAhead(f, a.lanes);
+  a.randomState = numeric::state.randomState;
+  numeric::state.randomState = a.fromRandomState;
+  if (!simple || conditionsPending(R{}, a.reals.phase)) {
+    discardPendingConditions(R{});
+    return;
+  }
+  a.made = Made::Phases;
+}
+
+template <ExtendedReal R>
+void evaluateFrameAhead() {
+  FrameAhead& a = state.ahead;
+  if (a.made != Made::Phases) return;
+  numeric::evaluateSineCosine(a.lanes);
+  a.made = Made::Sines;
+}
+
+template <ExtendedReal R>
+void finishFrameAhead() {
+  FrameAhead& a = state.ahead;
+  if (a.made != Made::Sines) return;
+  a.made = Made::Nothing;
+  Frame<R, FrameReals> f;
+  const std::uint32_t current = numeric::state.randomState;
+  numeric::state.randomState = a.randomState;
+  const bool stood = restAhead(f, a.lanes);
+  a.randomState = numeric::state.randomState;
+  numeric::state.randomState = current;
+  if (!stood) {
+    discardPendingConditions(R{});
+    return;
+  }
+  a.blockFarX = f.blockFarX;
+  a.blockFarY = f.blockFarY;
+  a.made = Made::All;
+}
+
+// Whether the frame made ahead is this one: if so, the routine's variables take its values.
+template <ExtendedReal R>
+bool takeFrameAhead(Frame<R>& f) {
+  FrameAhead& a = state.ahead;
+  if (a.made != Made::All || numeric::state.randomState != a.fromRandomState ||
+      numeric::state.arithmetic != a.fromArithmetic)
+    return false;
+  for (int i = 0; i < 4; ++i) {
+    if (numeric::bitCast<std::uint32_t>(state.phase[i]) !=
+        numeric::bitCast<std::uint32_t>(a.fromPhases[i]))
+      return false;
+  }
+  a.made = Made::Nothing;
+  SmearState& s = state;
+  s.phase = a.reals.phase;
+  s.ampY = a.reals.ampY;
+  s.ampX = a.reals.ampX;
+  s.blobX = a.reals.blobX;
+  s.blobY = a.reals.blobY;
+  s.blobColor = a.reals.blobColor;
+  s.sourceX = a.reals.sourceX;
+  s.sourceY = a.reals.sourceY;
+  s.targetX = a.reals.targetX;
+  s.targetY = a.reals.targetY;
+  s.radius = a.reals.radius;
+  f.blockFarX = a.blockFarX;
+  f.blockFarY = a.blockFarY;
+  numeric::state.randomState = a.randomState;
+  return true;
+}
+
+// One frame. Its arithmetic runs ahead of its drawing (and where it can, while the frame before
+// drew: startFrameAhead), its six sines and cosines all at once, and what it notes is looked at
+// once, at the end: reading the coprocessor's status word at every store and call site costs more
+// than the stores. The arithmetic does not depend on the drawing, so the order changes nothing the
+// program does, unless something fails: phases out of the range where sine and cosine always
+// succeed (AllAtOnce), a condition noted, or a colour too large for an integer. Then the frame
+// starts again from its beginning and runs step by step, each store checked where it happens and
+// each sine and cosine made at its own call, so that the error is raised at its own call site after
+// exactly the drawing that comes before it. The drawing operations convert with checked conversions
+// and leave nothing noted.
 template <ExtendedReal R>
 void frame() {
   Frame<R> f;
@@ -358,14 +484,17 @@ void frame() {
   const std::uint32_t startRandomState = numeric::state.randomState;
 
   checked(kNextRandom);  // what came before the frame is raised before it
-  if (arithmeticAhead(f)) {
+  if (takeFrameAhead(f) || arithmeticAhead(f)) {
+    startFrameAhead<R>();
     // In the range of an integer, the colour rounds as roundToInteger would round it.
     const auto color = static_cast<std::int16_t>(numeric::roundSingleToInt32(state.blobColor));
     const auto known = [color] { return color; };
     f.outline(at);
     f.drawOutline(at, known);
+    evaluateFrameAhead<R>();
     f.fill(at, known);
     f.moveBlock(at);
+    finishFrameAhead<R>();
   } else {
     discardPendingConditions(R{});
     state.phase = startPhases;

@@ -2,6 +2,8 @@
 #include <array>
 #include <cstdint>
 
+#include "numeric/numeric_state.h"
+#include "numeric/sine_cosine.h"
 #include "numeric/single.h"
 #include "numeric/string_value.h"
 
@@ -9,8 +11,37 @@ namespace smear {
 
 using numeric::Single;
 
-// The routine's static variables: they exist from start-up to the end of the program.
+// The reals of one frame's arithmetic when it is made a frame ahead, kept apart from the
+// routine's variables of those names until their frame comes.
+struct FrameReals {
+  std::array<Single, 4> phase{};
+  Single ampY = 0, ampX = 0;
+  Single blobX = 0, blobY = 0, blobColor = 0;
+  Single sourceX = 0, sourceY = 0, targetX = 0, targetY = 0;
+  Single radius = 0;
+};
+
+// The next frame's arithmetic, made while a frame draws, and what it was made from: the next
+// frame takes it only if it starts from the same.
+struct FrameAhead {
+  enum class Made : std::uint8_t { Nothing, Phases, Sines, All };  // how far it is made
+  Made made = Made::Nothing;
+  numeric::ArithmeticPath fromArithmetic{};
+  std::array<Single, 4> fromPhases{};
+  std::uint32_t fromRandomState = 0;
+  FrameReals reals;
+  numeric::SineCosineLanes lanes;  // its six sines and cosines
+  Single blockFarX = 0, blockFarY = 0;
+  std::uint32_t randomState = 0;  // after its draws so far
+};
+
+// The routine's static variables: they exist from start-up to the end of the program. And
+// the next frame's arithmetic made ahead, which is none of them.
 struct SmearState {
+  // First: placed after the block array, the frame made ahead made the frames drawn by the
+  // benchmarks no faster, the program's own a little less fast, for a reason of where things
+  // lie in memory that was not found.
+  FrameAhead ahead;
   std::array<Single, 4> phase{};
   Single ampY = 0, ampX = 0;
   Single blobX = 0, blobY = 0, blobColor = 0;
@@ -39,7 +70,7 @@ struct FrameRecord {
 // the routine needs to know nothing of who is told.
 using FrameReport = void (*)(const FrameRecord&);
 
-// Every real 0, every string empty, every byte of smearBlock 0.
+// Every real 0, every string empty, every byte of smearBlock 0, no frame made ahead.
 void clearVariables();
 
 // The program: switch to screen mode 12 and run the frame loop until a key is pressed; "?"

@@ -190,10 +190,27 @@ SMEAR_LANES_INLINE Lanes<W, P> fromBits(const Mask<W, P>& a) {
   return r;
 }
 
+// Whether the processor chooses between two vectors lane by lane in one instruction (a blend),
+// where a file compiled for an instruction set that has one says so for its Lanes type, as for
+// FusedMultiply below.
+template <class L>
+struct HasBlend {
+  static constexpr bool kAvailable = false;
+};
+
 // `a` where `mask` is all ones, `b` where it is all zeros: an exact choice of bits.
 template <int W, int P>
 SMEAR_LANES_INLINE Lanes<W, P> select(const Mask<W, P>& mask, const Lanes<W, P>& a,
                                       const Lanes<W, P>& b) {
+#if defined(__GNUC__) && !defined(__clang__)
+  if constexpr (HasBlend<Lanes<W, P>>::kAvailable) {
+    // GCC's choice of lanes: one blend, rather than three operations on the bits.
+    Lanes<W, P> r;
+    SMEAR_LANES_EACH_PART
+    for (int i = 0; i < P; ++i) r.part[i] = mask.part[i] ? a.part[i] : b.part[i];
+    return r;
+  }
+#endif
   return fromBits((bitsOf(a) & mask) | (bitsOf(b) & ~mask));
 }
 

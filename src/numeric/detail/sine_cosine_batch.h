@@ -35,9 +35,10 @@ SMEAR_LANES_INLINE void evaluateLanes(SineCosineLanes& lanes, int first) {
   std::int64_t any = 0;
   for (const std::int64_t f : full) any |= f;
   if (any != 0) [[unlikely]] {
+    // The arguments read again from the lanes, rather than kept all the way here.
     double hi[L::kCount], lo[L::kCount];
-    xHi.store(hi);
-    xLo.store(lo);
+    std::memcpy(hi, lanes.hi.data() + first, sizeof hi);
+    std::memcpy(lo, lanes.lo.data() + first, sizeof lo);
     value.hi.store(lanes.hi.data() + first);
     value.lo.store(lanes.lo.data() + first);
     for (int i = 0; i < L::kCount; ++i) {
