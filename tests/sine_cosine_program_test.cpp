@@ -8,44 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "fake_host.h"
 #include "numeric/sine_cosine.h"
 #include "numeric/software_extended_real.h"
 #include "numeric/trigonometry.h"
-#include "platform/pc.h"
-#include "program/startup.h"
+#include "program_fingerprint.h"
+#include "sine_cosine_codes.h"
 
 namespace {
 
 using numeric::SineCosineCode;
-using testing_support::exitStatusOf;
-using testing_support::FakeHost;
-
-// FNV-1a over every frame's record, as the golden picture test takes it.
-std::uint64_t traceFingerprint(std::uint64_t frames, std::vector<std::string> environment) {
-  FakeHost host;
-  platform::MachineConfig config;
-  config.environment = std::move(environment);
-  config.handle1 = platform::HandleKind::Stream;
-  host.recordFrames = true;
-  testing_support::powerOn(host, config);
-  host.pollKeys = {{frames, 0x011B}};
-  EXPECT_EQ(exitStatusOf([] { program::startProgram(); }), 0);
-  std::uint64_t h = 14695981039346656037ULL;
-  const auto add = [&h](const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    for (std::size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 1099511628211ULL;
-  };
-  for (const smear::FrameRecord& r : host.frames) {
-    const float reals[] = {r.phase[0], r.phase[1], r.phase[2],  r.phase[3], r.ampY,    r.ampX,
-                           r.blobX,    r.blobY,    r.blobColor, r.radius,   r.targetX, r.targetY};
-    const int integers[] = {r.color,      r.r,           r.blockLeft, r.blockTop,
-                            r.blockWidth, r.blockHeight, r.drawX,     r.drawY};
-    add(reals, sizeof reals);
-    add(integers, sizeof integers);
-  }
-  return h;
-}
 
 // sine and cosine of arguments from 2^-34 to 2^31 (the raw bits of a generator whose sequence
 // every standard library gives alike), of the first multiples of pi/2 rounded to the extended
@@ -95,7 +66,7 @@ TEST_P(SineCosineCodeInTheProgram, GivesTheGoldenTraceOnBothArithmetics) {
     SCOPED_TRACE(arithmetic);
     std::vector<std::string> environment;
     if (*arithmetic != 0) environment.emplace_back(arithmetic);
-    EXPECT_EQ(traceFingerprint(30000, environment), kGoldenTrace);
+    EXPECT_EQ(testing_support::runAndFingerprint(30000, environment).trace, kGoldenTrace);
   }
 }
 
@@ -104,17 +75,7 @@ TEST_P(SineCosineCodeInTheProgram, GivesTheResultsOfEveryMachine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllCodes, SineCosineCodeInTheProgram,
-                         ::testing::Values(SineCosineCode::Generic, SineCosineCode::Avx2,
-                                           SineCosineCode::Avx512),
-                         [](const ::testing::TestParamInfo<SineCosineCode>& info) {
-                           switch (info.param) {
-                             case SineCosineCode::Avx2:
-                               return "Avx2";
-                             case SineCosineCode::Avx512:
-                               return "Avx512";
-                             default:
-                               return "Generic";
-                           }
-                         });
+                         testing_support::kEverySineCosineCode,
+                         testing_support::sineCosineCodeName);
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "numeric/hardware_extended_real.h"
+#include "sine_cosine_codes.h"
 
 namespace {
 
@@ -119,19 +120,8 @@ TEST_P(SineCosineCodes, OneAndEightLanesGiveTheBitsOfThePlainOneLane) {
   EXPECT_EQ(oneDifferences, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllCodes, SineCosineCodes,
-                         ::testing::Values(SineCosineCode::Generic, SineCosineCode::Avx2,
-                                           SineCosineCode::Avx512),
-                         [](const ::testing::TestParamInfo<SineCosineCode>& info) {
-                           switch (info.param) {
-                             case SineCosineCode::Avx2:
-                               return "Avx2";
-                             case SineCosineCode::Avx512:
-                               return "Avx512";
-                             default:
-                               return "Generic";
-                           }
-                         });
+INSTANTIATE_TEST_SUITE_P(AllCodes, SineCosineCodes, testing_support::kEverySineCosineCode,
+                         testing_support::sineCosineCodeName);
 
 // The high part is the value rounded to 53 bits, ties to even, as the coprocessor stores a
 // double; the low part is the exact rest.

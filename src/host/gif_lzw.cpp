@@ -23,8 +23,8 @@ constexpr std::size_t kSmallestSplit = 2048;
 // puts; their widths follow from their places in the list, so they are packed into bits
 // afterwards. Each pixel is taken without a branch on whether the string goes on, which
 // cannot be foreseen (a code ends after about seven pixels, and a mispredicted branch costs
-// as much as several pixels): so two runs can go on at once, each waiting for its own
-// dictionary while the other works.
+// as much as several pixels): so several runs can go on at once, each waiting for its own
+// dictionary while the others work.
 struct Run {
   // [code * 16 + pixel]: the code of that string times 16 (where its own entries begin), or 0.
   std::uint16_t* next;
@@ -110,16 +110,10 @@ void takeTogether(std::array<Run, kRuns>& runs, std::array<const std::uint8_t*, 
 }
 
 void takeAlone(Run& run, const std::uint8_t* p, const std::uint8_t* end) {
-  while (p != end) {
-    const std::size_t count = std::min(static_cast<std::size_t>(end - p), run.room());
-    if (count == 0) {
-      run.takeAtTheLimit(*p++);
-      continue;
-    }
-    Run x = run;
-    for (const std::uint8_t* const stop = p + count; p != stop; ++p) x.take(*p);
-    run = x;
-  }
+  std::array<Run, 1> runs{run};
+  std::array<const std::uint8_t*, 1> at{p};
+  while (at[0] != end) takeTogether(runs, at, static_cast<std::size_t>(end - at[0]));
+  run = runs[0];
 }
 
 // The listed codes packed into bytes from the least significant bit on, as GIF has them, each
@@ -163,20 +157,20 @@ class CodePacker {
 }  // namespace
 
 GifLzwCompressor::GifLzwCompressor() {
-  for (Half& half : halves_) half.next.assign(kCodeLimit * kColours, 0);
+  for (Part& part : parts_) part.next.assign(kCodeLimit * kColours, 0);
 }
 
 void GifLzwCompressor::compress(std::span<const std::uint8_t> pixels,
                                 std::vector<std::uint8_t>& out) {
-  // A half lists at most one code a pixel, a clear code for each 4,078 of them, and the
+  // A part lists at most one code a pixel, a clear code for each 4,078 of them, and the
   // clear code or end after its last. The room is kept from image to image: making it afresh
   // would clear it each time.
   const std::size_t room = pixels.size() + pixels.size() / 4000 + 8;
-  for (Half& half : halves_) {
-    if (half.list.size() < room) half.list.resize(room);
+  for (Part& part : parts_) {
+    if (part.list.size() < room) part.list.resize(room);
   }
   if (codes_.size() < room * 2) codes_.resize(room * 2);
-  std::uint16_t* const firstList = halves_[0].list.data();
+  std::uint16_t* const firstList = parts_[0].list.data();
   *firstList = kClearCode;
 
   // The pixels split in parts, each a run of its own: each after the first starts where the
@@ -184,15 +178,15 @@ void GifLzwCompressor::compress(std::span<const std::uint8_t> pixels,
   CodePacker packer(codes_.data());
   const std::size_t n = pixels.size();
   if (n < kSmallestSplit) {
-    Run only(halves_[0].next.data(), firstList + 1, pixels[0]);
+    Run only(parts_[0].next.data(), firstList + 1, pixels[0]);
     takeAlone(only, pixels.data() + 1, pixels.data() + n);
     only.end(kEndCode);
     packer.pack(firstList, only.listed);
   } else {
     constexpr std::size_t kRuns = GifLzwCompressor::kRuns;
     auto runs = [&]<std::size_t... kR>(std::index_sequence<kR...>) {
-      return std::array<Run, kRuns>{Run(halves_[kR].next.data(),
-                                        halves_[kR].list.data() + (kR == 0 ? 1 : 0),
+      return std::array<Run, kRuns>{Run(parts_[kR].next.data(),
+                                        parts_[kR].list.data() + (kR == 0 ? 1 : 0),
                                         pixels[kR * n / kRuns])...};
     }
     (std::make_index_sequence<kRuns>{});
@@ -207,7 +201,7 @@ void GifLzwCompressor::compress(std::span<const std::uint8_t> pixels,
     for (std::size_t r = 1; r < kRuns; ++r) takeAlone(runs[r], at[r], ends[r]);
     for (std::size_t r = 0; r < kRuns; ++r) {
       runs[r].end(r + 1 < kRuns ? kClearCode : kEndCode);
-      packer.pack(halves_[r].list.data(), runs[r].listed);
+      packer.pack(parts_[r].list.data(), runs[r].listed);
     }
   }
   out.assign(codes_.data(), packer.finish());

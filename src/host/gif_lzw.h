@@ -10,9 +10,10 @@ namespace host {
 // rather than taken from the GIF library, whose compressor costs several times as long a pixel
 // (bench/recording_bench.cpp): a recording at full speed compresses tens of thousands of pixels
 // per image, tens of thousands of images a second. Each pixel waits for a dictionary entry
-// found by the pixel before, so an image is compressed as two halves at once, the second after
-// a clear code, each with a dictionary of its own. A dictionary is a table indexed by code and
-// pixel, kept between images, so that only the entries one image set are cleared for the next.
+// found by the pixel before, so an image is compressed as several parts at once, each after the
+// first following a clear code, each with a dictionary of its own. A dictionary is a table indexed
+// by code and pixel, kept between images, so that only the entries one image set are cleared for
+// the next.
 class GifLzwCompressor {
  public:
   static constexpr int kMinimumCodeSize = 4;
@@ -24,11 +25,12 @@ class GifLzwCompressor {
   void compress(std::span<const std::uint8_t> pixels, std::vector<std::uint8_t>& out);
 
  private:
-  struct Half {
-    std::vector<std::uint16_t> next;  // [code * 16 + pixel]: the code of that string, or 0
-    std::vector<std::uint16_t> list;  // the codes the half puts, in order
+  struct Part {
+    // [code * 16 + pixel]: the code of that string times 16, or 0
+    std::vector<std::uint16_t> next;
+    std::vector<std::uint16_t> list;  // the codes the part puts, in order
   };
-  Half halves_[kRuns];
+  Part parts_[kRuns];
   std::vector<std::uint8_t> codes_;  // room for the code stream
 };
 

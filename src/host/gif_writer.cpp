@@ -55,8 +55,6 @@ std::string GifWriter::failure(int giflibError) const {
 std::string GifWriter::begin(std::FILE* stream, int width, int height,
                              const std::array<Rgb8, 16>& colours) {
   stream_ = stream;
-  width_ = width;
-  height_ = height;
   int error = 0;
   gif_ = EGifOpen(this, write, &error);
   if (gif_ == nullptr) return failure(error);

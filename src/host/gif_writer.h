@@ -36,10 +36,6 @@ class GifWriter {
   // Give up on the stream, writing nothing more to it (it failed, or is about to go).
   void abandon();
 
-  bool begun() const { return gif_ != nullptr; }
-  int width() const { return width_; }
-  int height() const { return height_; }
-
  private:
   static int write(GifFileType* gif, const std::uint8_t* bytes, int count);
   void writeHeld();
@@ -52,7 +48,6 @@ class GifWriter {
   // small buffer's worth is a system call.
   std::vector<std::uint8_t> held_;
   int writeError_ = 0;  // errno of the first write that failed
-  int width_ = 0, height_ = 0;
 };
 
 }  // namespace host

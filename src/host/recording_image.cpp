@@ -10,10 +10,6 @@ namespace {
 
 constexpr unsigned kEveryAttribute = 0xFFFF;
 
-}  // namespace
-
-namespace {
-
 // Which colour attributes the changed pixels of a cut have, a bit for each, and how many
 // changed pixels there are: worked out on the planes' bits, 64 pixels at a time.
 struct ChangedAttributes {

@@ -26,7 +26,6 @@ struct PixelBox {
     bottom = std::max(bottom, boxBottom);
   }
   void add(const PixelBox& box) { add(box.left, box.top, box.right, box.bottom); }
-  friend bool operator==(const PixelBox&, const PixelBox&) = default;
 };
 
 // The display adapter's memory and registers, as far as the program can see them.

@@ -41,10 +41,15 @@ void drawGlyphCell(int row, int column, std::uint8_t character, std::uint8_t att
   }
 }
 
+// The text rows first .. last of the graphics screen, their whole width, as drawn.
+void noteTextRowsDrawn(int first, int last) {
+  pc.vga.noteDrawn(0, first * cellHeight(), Vga::kBytesPerPlaneRow * 8 - 1,
+                   (last + 1) * cellHeight() - 1);
+}
+
 void fillGraphicsTextRow(int row, std::uint8_t colour) {
   const int rowBytes = cellHeight() * Vga::kBytesPerPlaneRow;
-  pc.vga.noteDrawn(0, row * cellHeight(), Vga::kBytesPerPlaneRow * 8 - 1,
-                   (row + 1) * cellHeight() - 1);
+  noteTextRowsDrawn(row, row);
   for (int plane = 0; plane < 4; ++plane) {
     std::memset(&pc.vga.planes[plane][row * rowBytes], (colour >> plane) & 1 ? 0xFF : 0x00,
                 rowBytes);
@@ -125,8 +130,7 @@ void scrollUp(int top, int bottom, std::uint8_t fill) {
   bottom = std::clamp(bottom, top, rows() - 1);
   if (isGraphics()) {
     const int rowBytes = cellHeight() * Vga::kBytesPerPlaneRow;
-    vga.noteDrawn(0, top * cellHeight(), Vga::kBytesPerPlaneRow * 8 - 1,
-                  (bottom + 1) * cellHeight() - 1);
+    noteTextRowsDrawn(top, bottom);
     for (int plane = 0; plane < 4; ++plane) {
       std::uint8_t* base = vga.planes[plane].data();
       std::memmove(base + top * rowBytes, base + (top + 1) * rowBytes, (bottom - top) * rowBytes);

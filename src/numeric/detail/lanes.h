@@ -139,29 +139,17 @@ SMEAR_LANES_OPERATOR(Mask, |)
 SMEAR_LANES_OPERATOR(Mask, ^)
 #undef SMEAR_LANES_OPERATOR
 
-template <int W, int P>
-SMEAR_LANES_INLINE Lanes<W, P> operator-(const Lanes<W, P>& a) {
-  Lanes<W, P> r;
-  SMEAR_LANES_EACH_PART
-  for (int i = 0; i < P; ++i) r.part[i] = -a.part[i];
-  return r;
-}
-
-template <int W, int P>
-SMEAR_LANES_INLINE Mask<W, P> operator-(const Mask<W, P>& a) {
-  Mask<W, P> r;
-  SMEAR_LANES_EACH_PART
-  for (int i = 0; i < P; ++i) r.part[i] = -a.part[i];
-  return r;
-}
-
-template <int W, int P>
-SMEAR_LANES_INLINE Mask<W, P> operator~(const Mask<W, P>& a) {
-  Mask<W, P> r;
-  SMEAR_LANES_EACH_PART
-  for (int i = 0; i < P; ++i) r.part[i] = ~a.part[i];
-  return r;
-}
+#define SMEAR_LANES_UNARY(Type, op)                                             \
+  template <int W, int P>                                                       \
+  SMEAR_LANES_INLINE Type<W, P> operator op(const Type<W, P>& a) {              \
+    Type<W, P> r;                                                               \
+    SMEAR_LANES_EACH_PART for (int i = 0; i < P; ++i) r.part[i] = op a.part[i]; \
+    return r;                                                                   \
+  }
+SMEAR_LANES_UNARY(Lanes, -)
+SMEAR_LANES_UNARY(Mask, -)
+SMEAR_LANES_UNARY(Mask, ~)
+#undef SMEAR_LANES_UNARY
 
 #define SMEAR_LANES_COMPARISON(name, op)                                                  \
   template <int W, int P>                                                                 \
