@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "bench_machine.h"
-#include "host/recorded_picture.h"
-#include "host/recording_image.h"
+#include "host/recording/recorded_picture.h"
+#include "host/recording/recording_image.h"
 #include "platform/pc.h"
 #include "smear/smear_program.h"
 

@@ -3,7 +3,7 @@
 #include <random>
 #include <vector>
 
-#include "host/window_texture.h"
+#include "host/window/window_texture.h"
 
 namespace {
 

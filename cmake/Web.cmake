@@ -10,37 +10,6 @@ set(SMEAR_WEB_DIR "${PROJECT_SOURCE_DIR}/build/web" CACHE PATH "The page's stati
 string(APPEND CMAKE_CXX_FLAGS " -fexceptions")
 string(APPEND CMAKE_EXE_LINKER_FLAGS " -fexceptions")
 
-# What the page's host shares with the native hosts: the key script, the picture of the screen,
-# the characters of the keyboard and the check of a number option.
-file(GLOB web_sources CONFIGURE_DEPENDS src/host/web/*.cpp)
-list(FILTER web_sources EXCLUDE REGEX ".*/(web_main|browser_page)\\.cpp$")
-add_library(smear_web_host STATIC ${web_sources} src/host/key_script.cpp
-            src/host/screen_image.cpp src/host/character_keys.cpp src/host/number_check.cpp
-            src/host/window_pacing.cpp)
-target_link_libraries(smear_web_host PUBLIC smear_program)
-
-add_executable(smear_web src/host/web/web_main.cpp src/host/web/browser_page.cpp)
-target_link_libraries(smear_web PRIVATE smear_web_host)
-# ASYNCIFY lets the program's polls and waits give the browser its turn and come back: the
-# frame loop stays as it is.
-target_link_options(smear_web PRIVATE
-  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sMODULARIZE=1 -sEXPORT_NAME=createSmear
-  -sSINGLE_FILE=1 -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1)
-set_target_properties(smear_web PROPERTIES OUTPUT_NAME smear RUNTIME_OUTPUT_DIRECTORY
-                      "${SMEAR_WEB_DIR}")
-
-set(page_files)
-foreach(file index.html smear-page.js smear-page.css)
-  add_custom_command(
-    OUTPUT "${SMEAR_WEB_DIR}/${file}"
-    COMMAND ${CMAKE_COMMAND} -E copy "${PROJECT_SOURCE_DIR}/src/host/web/${file}"
-            "${SMEAR_WEB_DIR}/${file}"
-    DEPENDS "${PROJECT_SOURCE_DIR}/src/host/web/${file}")
-  list(APPEND page_files "${SMEAR_WEB_DIR}/${file}")
-endforeach()
-add_custom_target(smear_web_page ALL DEPENDS ${page_files})
-add_dependencies(smear_web smear_web_page)
-
 if(NOT SMEAR_TESTS)
   return()
 endif()
@@ -68,7 +37,7 @@ target_include_directories(smear_web_fake_host PUBLIC tests/support)
 target_link_libraries(smear_web_fake_host PUBLIC smear_program)
 add_executable(smear_web_tests ${test_sources} ${web_test_sources})
 target_include_directories(smear_web_tests PRIVATE tests)
-target_link_libraries(smear_web_tests PRIVATE smear_web_host smear_web_fake_host gtest gtest_main)
+target_link_libraries(smear_web_tests PRIVATE smear_host_web smear_web_fake_host gtest gtest_main)
 target_link_options(smear_web_tests PRIVATE -sSINGLE_FILE=1 -sENVIRONMENT=node
                     -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=4194304)
 gtest_discover_tests(smear_web_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "host/key_script.h"
-#include "host/options.h"
+#include "host/run/options.h"
+#include "host/shared/key_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -1,6 +1,6 @@
 // The recorder on the program's own machine: the box each image is cut to, and the GIF it
 // writes, decoded by the GIF library, image after image against the screen it recorded.
-#include "host/gif_recorder.h"
+#include "host/recording/gif_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 
 #include "drawing_machine.h"
 #include "gif_reading.h"
-#include "host/output_file.h"
-#include "host/recorded_picture.h"
-#include "host/screen_image.h"
+#include "host/output/output_file.h"
+#include "host/recording/recorded_picture.h"
+#include "host/shared/screen_image.h"
 #include "run_binary.h"
 #include "smear/smear_program.h"
 

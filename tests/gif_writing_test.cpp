@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "gif_reading.h"
-#include "host/gif_lzw.h"
-#include "host/gif_writer.h"
+#include "host/recording/gif_lzw.h"
+#include "host/recording/gif_writer.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "display/display_state.h"
 #include "fake_host.h"
-#include "host/key_script.h"
+#include "host/shared/key_script.h"
 #include "keyboard/keyboard_input.h"
 #include "keyboard/keyboard_state.h"
 #include "numeric/string_value.h"

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "host/key_script.h"
-#include "host/progress_line.h"
+#include "host/run/progress_line.h"
+#include "host/shared/key_script.h"
 #include "platform/key_names.h"
 #include "run_binary.h"
 

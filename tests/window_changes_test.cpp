@@ -1,4 +1,4 @@
-#include "host/window_changes.h"
+#include "host/window/window_changes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/window_keyboard.h"
+#include "host/window/window_keyboard.h"
 
 #include <gtest/gtest.h>
 

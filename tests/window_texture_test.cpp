@@ -1,11 +1,11 @@
-#include "host/window_texture.h"
+#include "host/window/window_texture.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
-#include "host/screen_image.h"
+#include "host/shared/screen_image.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
-#include "host/window_title.h"
+#include "host/window/window_title.h"
 
 #include <gtest/gtest.h>
+
+#include "host/shared/speed_words.h"
 
 namespace {
 

@@ -1,13 +1,14 @@
 #include <csignal>
 #include <cstdio>
 
-#include "host/common_host.h"
-#include "host/headless_host.h"
-#include "host/options.h"
-#include "host/standard_descriptors.h"
+#include "host/posix/standard_descriptors.h"
+#include "host/run/common_host.h"
+#include "host/run/headless_host.h"
+#include "host/run/options.h"
+#include "host/run/run_program.h"
 #include "host/terminal/terminal_host.h"
 #if SMEAR_WITH_WINDOW
-#include "host/window_host.h"
+#include "host/window/window_host.h"
 #endif
 #include "program/exit_status.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/screen_image.h"
+#include "host/shared/screen_image.h"
 #include "host/web/canvas_pixels.h"
 #include "platform/key_names.h"
 #include "platform/pc.h"

@@ -9,16 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "host/console_detection.h"
-#include "host/screen_image.h"
-#include "host/signal_wait.h"
+#include "host/posix/console_detection.h"
+#include "host/posix/signal_wait.h"
+#include "host/run/run_program.h"
+#include "host/shared/frame_pacer.h"
+#include "host/shared/screen_image.h"
+#include "host/shared/speed_words.h"
 #include "host/terminal/terminal_input.h"
 #include "host/terminal/terminal_layout.h"
 #include "host/terminal/terminal_picture.h"
 #include "host/terminal/terminal_queries.h"
 #include "host/terminal/terminal_session.h"
-#include "host/window_pacing.h"
-#include "host/window_title.h"
 #include "platform/interrupts.h"
 #include "platform/keyboard_bios.h"
 #include "platform/pc.h"

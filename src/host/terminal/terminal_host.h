@@ -1,6 +1,6 @@
 #pragma once
-#include "host/common_host.h"
-#include "host/options.h"
+#include "host/run/common_host.h"
+#include "host/run/options.h"
 
 namespace host {
 

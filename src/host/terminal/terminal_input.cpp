@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "host/character_keys.h"
+#include "host/shared/character_keys.h"
 #include "platform/key_names.h"
 
 namespace host {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "host/screen_image.h"
+#include "host/shared/screen_image.h"
 #include "host/terminal/terminal_layout.h"
 
 namespace host {

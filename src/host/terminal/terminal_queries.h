@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "host/options.h"
+#include "host/run/options.h"
 #include "host/terminal/terminal_input.h"
 #include "host/terminal/terminal_layout.h"
 

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/posix/write_all.h"
+
 namespace host {
 namespace {
 
@@ -44,23 +46,14 @@ struct SignalSafeState {
 
 SignalSafeState shared;
 
-// Only async-signal-safe calls from here to the handlers' end.
+// Only async-signal-safe calls from here to the handlers' end. A terminal that has gone takes
+// nothing more: there is nothing left to give back.
 void writeAll(int fd, const char* bytes, std::size_t count) {
-  while (count > 0) {
-    const ssize_t n = ::write(fd, bytes, count);
-    if (n > 0) {
-      bytes += n;
-      count -= static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return;  // the terminal has gone: nothing more to give back
-    }
-  }
+  host::writeAll(fd, bytes, count);
 }
 
 void writeAll(int fd, std::string_view bytes) {
-  writeAll(fd, bytes.data(), bytes.size());
+  host::writeAll(fd, bytes.data(), bytes.size());
 }
 
 // Standard output's own descriptor blocks, whatever our own open of its terminal does.

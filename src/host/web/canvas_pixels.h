@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/screen_image.h"
+#include "host/shared/screen_image.h"
 #include "platform/vga.h"
 
 namespace host::web {

@@ -1,6 +1,6 @@
 #include "host/web/web_host.h"
 
-#include "host/screen_image.h"
+#include "host/shared/screen_image.h"
 #include "host/web/canvas_pixels.h"
 #include "platform/keyboard_bios.h"
 #include "platform/pc.h"

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "host/key_script.h"
+#include "host/shared/frame_pacer.h"
+#include "host/shared/key_script.h"
 #include "host/web/page.h"
 #include "host/web/web_keyboard.h"
-#include "host/window_pacing.h"
 #include "platform/host.h"
 
 namespace host::web {

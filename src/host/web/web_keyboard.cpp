@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "host/character_keys.h"
+#include "host/shared/character_keys.h"
 #include "platform/key_names.h"
 
 namespace host::web {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "host/number_check.h"
+#include "host/shared/option_numbers.h"
 
 namespace host::web {
 

@@ -3,7 +3,7 @@
 #include <variant>
 #include <vector>
 
-#include "host/key_script.h"
+#include "host/shared/key_script.h"
 
 namespace host::web {
 

@@ -1,0 +1,68 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "host/output/output_file.h"
+#include "host/recording/drawn_since.h"
+#include "host/recording/gif_writer.h"
+#include "host/recording/image_encoders.h"
+#include "host/recording/recorded_picture.h"
+#include "platform/vga.h"
+
+namespace host {
+
+// A recording of the screen as an animated GIF, for any host: an image after every N-th frame
+// and a last one when it stops (the program's ending, or the window's key), each shown for N
+// milliseconds, so that it plays at a thousand frames a second. The colour table is the 16
+// colours the attributes show, each pixel's index its attribute; each image after the first
+// holds only the box in which the screen changed. The host tells it of each frame drawn and
+// of the stop, and ends the run when it has failed.
+class GifRecorder {
+ public:
+  // Into `file`, open, which the recorder commits or discards.
+  GifRecorder(OutputFile& file, std::uint64_t framesPerImage,
+              int encoderThreads = ImageEncoders::threadsForThisMachine());
+
+  void frameDrawn(platform::Vga& vga);
+
+  // The screen as it is now is the last image; none when it is what the last one showed.
+  void stop(platform::Vga& vga);
+
+  // Write out what is held and put the file in place. Empty on success, else the message
+  // naming the file. Later calls give the same answer.
+  std::string finish(platform::Vga& vga);
+
+  // A write failed (a full disk): nothing more is recorded, the file is gone, and the run
+  // should end.
+  bool failed() const { return failed_.load(std::memory_order_acquire); }
+  std::uint64_t images() const { return images_; }
+
+ private:
+  void takeImage(platform::Vga& vga, bool evenIfUnchanged);
+  void cutWholeScreen(const platform::Vga& vga, ImageCut& cut);
+  void write(const EncodedImage& image);
+  int delayOf(std::uint64_t image) const;
+  void fail(const std::string& reason);
+
+  OutputFile& file_;
+  std::uint64_t framesPerImage_;
+  std::uint64_t frames_ = 0;  // since the last image
+  std::uint64_t images_ = 0;  // handed to the encoders
+  DrawnSince drawn_;
+  RecordedPicture shown_;
+  bool begun_ = false;  // the GIF's screen, once written
+  int width_ = 0, height_ = 0;
+  bool stopped_ = false, finished_ = false;
+  // What the encoding threads write, one at a time: the frame loop reads the failure only
+  // once it has seen `failed_`, and touches the writer only before the first image and after
+  // the last.
+  GifWriter writer_;
+  std::uint64_t written_ = 0;  // images written to the file
+  std::string failure_;
+  std::atomic<bool> failed_{false};
+  // Last, so that its threads are done before anything they write to goes.
+  ImageEncoders encoders_;
+};
+
+}  // namespace host

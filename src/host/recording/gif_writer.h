@@ -1,0 +1,53 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/shared/screen_image.h"
+
+struct GifFileType;
+
+namespace host {
+
+// One image of an animated GIF: where it lies on the screen, the index that leaves the pixel
+// below it as it was (-1: none), and its pixels as an LZW code stream (GifLzwCompressor).
+struct EncodedImage {
+  int left = 0, top = 0, width = 0, height = 0;
+  int transparent = -1;
+  std::vector<std::uint8_t> codes;
+};
+
+// An animated GIF written through the GIF library into an open stream: the screen's size and
+// the 16 colours as its one colour table, looping for ever, then the images, each drawn over
+// those before it and shown for its time. The stream stays the caller's.
+class GifWriter {
+ public:
+  GifWriter() = default;
+  GifWriter(const GifWriter&) = delete;
+  GifWriter& operator=(const GifWriter&) = delete;
+  ~GifWriter();
+
+  // Each gives an empty string on success, else what failed.
+  std::string begin(std::FILE* stream, int width, int height, const std::array<Rgb8, 16>& colours);
+  std::string add(const EncodedImage& image, int delayCentiseconds);
+  std::string end();  // the trailer; the writer is done with the stream
+  // Give up on the stream, writing nothing more to it (it failed, or is about to go).
+  void abandon();
+
+ private:
+  static int write(GifFileType* gif, const std::uint8_t* bytes, int count);
+  void writeHeld();
+  std::string failure(int giflibError) const;
+
+  GifFileType* gif_ = nullptr;
+  std::FILE* stream_ = nullptr;
+  // What the library gave, held until there is much of it: at full speed a recording makes
+  // thousands of images a second, each of a few kilobytes, and each write to the stream's own
+  // small buffer's worth is a system call.
+  std::vector<std::uint8_t> held_;
+  int writeError_ = 0;  // errno of the first write that failed
+};
+
+}  // namespace host
