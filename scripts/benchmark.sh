@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the benchmarks and the whole program (headless, a million frames, timed as a process,
-# five runs, the median) and writes the figures as a table into README.md.
+# five runs, the median) and writes the figures as a table into docs/speed.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset release >/dev/null
@@ -72,13 +72,13 @@ cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')
 } > build/benchmark-figures.md
 python3 - <<'PY'
 import re
-readme = open("README.md").read()
+speed = open("docs/speed.md").read()
 figures = open("build/benchmark-figures.md").read().strip()
 block = re.compile(r"<!-- benchmark figures:.*?<!-- end of benchmark figures -->", re.S)
-if block.search(readme):
-    readme = block.sub(lambda m: figures, readme)
+if block.search(speed):
+    speed = block.sub(lambda m: figures, speed)
 else:
-    readme = readme.rstrip() + "\n\n## Speed\n\n" + figures + "\n"
-open("README.md", "w").write(readme)
+    speed = speed.rstrip() + "\n\n" + figures + "\n"
+open("docs/speed.md", "w").write(speed)
 PY
 cat build/benchmark-figures.md
