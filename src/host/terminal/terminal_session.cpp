@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/posix/ending_signals.h"
 #include "host/posix/write_all.h"
 
 namespace host {
@@ -224,6 +225,8 @@ std::unique_ptr<TerminalSession> TerminalSession::take(std::string& problem) {
   shared.resumed = 0;
   shared.active = 1;
   installHandlers();
+  // An end in haste (past the deadline of a termination request) gives the terminal back too.
+  giveBackInHaste(giveBackSafely);
   return session;
 }
 
@@ -237,6 +240,7 @@ void TerminalSession::giveBack() {
   {
     SessionSignalsHeld held;
     restoreHandlers();
+    noLongerInHaste(giveBackSafely);
     // Typed ahead or answered late, it is not for the shell.
     tcflush(0, TCIFLUSH);
     giveBackSafely();
