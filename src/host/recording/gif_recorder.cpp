@@ -15,7 +15,12 @@ constexpr std::uint8_t kGraphicsMode = 0x12;
 GifRecorder::GifRecorder(OutputFile& file, std::uint64_t framesPerImage, int encoderThreads)
     : file_(file),
       framesPerImage_(framesPerImage),
-      encoders_(encoderThreads, [this](const EncodedImage& image) { write(image); }) {}
+      encoders_(
+          encoderThreads, [this](const EncodedImage& image) { write(image); },
+          [this] {
+            outOfMemory_.store(true, std::memory_order_relaxed);
+            failed_.store(true, std::memory_order_release);
+          }) {}
 
 void GifRecorder::frameDrawn(platform::Vga& vga) {
   if (++frames_ < framesPerImage_ || stopped_) return;
@@ -36,6 +41,10 @@ std::string GifRecorder::finish(platform::Vga& vga) {
   stopped_ = true;
   finished_ = true;
   encoders_.drain();
+  if (outOfMemory_.load(std::memory_order_relaxed) && failure_.empty()) {
+    fail("out of memory");
+    return failure_;
+  }
   if (failed()) return failure_;
   if (const std::string error = writer_.end(); !error.empty()) {
     fail(error);
@@ -48,7 +57,9 @@ std::string GifRecorder::finish(platform::Vga& vga) {
 void GifRecorder::takeImage(platform::Vga& vga, bool evenIfUnchanged) {
   frames_ = 0;
   if (failed()) return;
-  ImageCut& cut = encoders_.nextCut();
+  ImageCut* next = encoders_.nextCut();
+  if (next == nullptr) return;  // the run is ending, and its writer is held up
+  ImageCut& cut = *next;
   const bool graphics = vga.biosMode == kGraphicsMode;
   if (graphics && (!begun_ || height_ == platform::Vga::kGraphicsRows)) {
     if (!shown_.cut(vga.planes, drawn_.take(vga), cut)) {

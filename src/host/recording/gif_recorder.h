@@ -61,6 +61,7 @@ class GifRecorder {
   std::uint64_t written_ = 0;  // images written to the file
   std::string failure_;
   std::atomic<bool> failed_{false};
+  std::atomic<bool> outOfMemory_{false};  // an image could not be encoded or written
   // Last, so that its threads are done before anything they write to goes.
   ImageEncoders encoders_;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "host/recording/gif_lzw.h"
 
@@ -32,7 +33,13 @@ void GifWriter::abandon() {
 int GifWriter::write(GifFileType* gif, const std::uint8_t* bytes, int count) {
   auto* self = static_cast<GifWriter*>(gif->UserData);
   if (self->stream_ == nullptr || self->writeError_ != 0) return 0;
-  self->held_.insert(self->held_.end(), bytes, bytes + count);
+  // Called from the library's C code, which no exception may pass through.
+  try {
+    self->held_.insert(self->held_.end(), bytes, bytes + count);
+  } catch (const std::bad_alloc&) {
+    self->writeError_ = ENOMEM;
+    return 0;
+  }
   if (self->held_.size() >= kBytesHeld) self->writeHeld();
   return self->writeError_ == 0 ? count : 0;
 }

@@ -5,7 +5,12 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
+#include <new>
+#include <system_error>
 #include <utility>
+
+#include "platform/interrupts.h"
 
 namespace host {
 namespace {
@@ -16,6 +21,9 @@ constexpr int kMostThreads = 16;
 // thread busy while the oldest one is still being encoded, or its thread is held back by the
 // system for a while.
 constexpr int kSlotsPerThread = 8;
+// How often a frame loop that waits for a writer looks for a termination request, which no
+// thread can tell it of.
+constexpr auto kRequestLook = std::chrono::milliseconds(20);
 
 }  // namespace
 
@@ -31,7 +39,8 @@ int ImageEncoders::threadsForThisMachine() {
   return std::clamp(processors - 1, 0, kMostThreads);
 }
 
-ImageEncoders::ImageEncoders(int threads, Sink sink) : sink_(std::move(sink)) {
+ImageEncoders::ImageEncoders(int threads, Sink sink, OutOfMemory outOfMemory)
+    : sink_(std::move(sink)), outOfMemory_(std::move(outOfMemory)) {
   const int slots = threads == 0 ? 1 : threads * kSlotsPerThread;
   for (int i = 0; i < slots; ++i) slots_.push_back(std::make_unique<Slot>());
   // Requests to end the program (SIGINT, SIGTERM) must reach the frame loop's thread, which
@@ -39,8 +48,17 @@ ImageEncoders::ImageEncoders(int threads, Sink sink) : sink_(std::move(sink)) {
   sigset_t all, previous;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
-  awake_.store(threads);
-  for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+  threads_.reserve(static_cast<std::size_t>(threads));
+  for (int i = 0; i < threads; ++i) {
+    awake_.fetch_add(1);
+    try {
+      threads_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: those there are encode, or the frame loop itself.
+      awake_.fetch_sub(1);
+      break;
+    }
+  }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
@@ -56,8 +74,13 @@ ImageEncoders::~ImageEncoders() {
 void ImageEncoders::submit() {
   Slot& s = slot(submitted_++);
   if (threads_.empty()) {
-    inline_.encode(s.cut, s.image);
-    sink_(s.image);
+    try {
+      inline_.encode(s.cut, s.image);
+      s.outOfMemory = false;
+    } catch (const std::bad_alloc&) {
+      s.outOfMemory = true;
+    }
+    hand(s);
     written_.store(submitted_, std::memory_order_relaxed);
     return;
   }
@@ -86,7 +109,13 @@ bool ImageEncoders::claim(std::uint64_t& sequence) {
 }
 
 void ImageEncoders::work() {
-  ImageEncoder encoder;
+  // Without the memory for its tables a thread still takes its turns: its images are the
+  // recording's end.
+  std::unique_ptr<ImageEncoder> encoder;
+  try {
+    encoder = std::make_unique<ImageEncoder>();
+  } catch (const std::bad_alloc&) {
+  }
   for (;;) {
     std::uint64_t sequence = 0;
     if (!claim(sequence)) {
@@ -103,10 +132,26 @@ void ImageEncoders::work() {
       wakeOne();
     }
     Slot& s = slot(sequence);
-    encoder.encode(s.cut, s.image);
+    s.outOfMemory = encoder == nullptr;
+    try {
+      if (encoder) encoder->encode(s.cut, s.image);
+    } catch (const std::bad_alloc&) {
+      s.outOfMemory = true;
+    }
     s.encoded.store(true, std::memory_order_release);
     writeInOrder();
   }
+}
+
+void ImageEncoders::hand(Slot& s) {
+  if (!s.outOfMemory) {
+    try {
+      sink_(s.image);
+      return;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  if (outOfMemory_) outOfMemory_();
 }
 
 void ImageEncoders::writeInOrder() {
@@ -116,27 +161,40 @@ void ImageEncoders::writeInOrder() {
     Slot& s = slot(next);
     // Not encoded yet: its thread writes it when it is, and what follows.
     if (!s.encoded.load(std::memory_order_acquire)) break;
-    sink_(s.image);
+    hand(s);
     s.encoded.store(false, std::memory_order_relaxed);
-    written_.store(++next, std::memory_order_release);
-    written_.notify_all();
+    written_.store(++next, std::memory_order_seq_cst);
+    if (waiting_.load(std::memory_order_seq_cst)) {
+      std::lock_guard progress(progressLock_);
+      progress_.notify_all();
+    }
   }
 }
 
-void ImageEncoders::waitForWritten(std::uint64_t count) {
-  for (std::uint64_t now = written_.load(std::memory_order_acquire); now < count;
-       now = written_.load(std::memory_order_acquire)) {
-    written_.wait(now, std::memory_order_acquire);
+bool ImageEncoders::waitForWritten(std::uint64_t count, bool interruptible) {
+  if (written_.load(std::memory_order_acquire) >= count) return true;
+  std::unique_lock lock(progressLock_);
+  waiting_.store(true, std::memory_order_seq_cst);
+  bool done = false;
+  for (;;) {
+    done = written_.load(std::memory_order_seq_cst) >= count;
+    if (done || (interruptible && platform::interrupts::pendingTerminationSignal() != 0)) break;
+    progress_.wait_for(lock, kRequestLook);
   }
+  waiting_.store(false, std::memory_order_relaxed);
+  return done;
 }
 
-ImageCut& ImageEncoders::nextCut() {
-  if (submitted_ >= slots_.size()) waitForWritten(submitted_ - slots_.size() + 1);
-  return slot(submitted_).cut;
+ImageCut* ImageEncoders::nextCut() {
+  if (submitted_ >= slots_.size() &&
+      !waitForWritten(submitted_ - slots_.size() + 1, /*interruptible=*/true)) {
+    return nullptr;
+  }
+  return &slot(submitted_).cut;
 }
 
 void ImageEncoders::drain() {
-  waitForWritten(submitted_);
+  waitForWritten(submitted_, /*interruptible=*/false);
 }
 
 }  // namespace host

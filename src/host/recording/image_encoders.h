@@ -22,9 +22,14 @@ class ImageEncoders {
   // Where each image goes, in order: called on one thread at a time, never the frame loop's
   // while there are threads.
   using Sink = std::function<void(const EncodedImage&)>;
+  // In the sink's place, for an image that could not be encoded or written for want of
+  // memory; the images after it still go to the sink. It must not allocate.
+  using OutOfMemory = std::function<void()>;
 
-  // `threads` 0: each image is encoded and written at once, on the caller's thread.
-  ImageEncoders(int threads, Sink sink);
+  // `threads` 0: each image is encoded and written at once, on the caller's thread; so too
+  // when the system gives no thread (a limit on processes or on memory): as many run as it
+  // gives.
+  ImageEncoders(int threads, Sink sink, OutOfMemory outOfMemory = {});
   ImageEncoders(const ImageEncoders&) = delete;
   ImageEncoders& operator=(const ImageEncoders&) = delete;
   ~ImageEncoders();
@@ -34,29 +39,37 @@ class ImageEncoders {
   static int threadsForThisMachine();
 
   // The cut of the next image, to be filled in and submitted; first waits, should every slot
-  // hold an image not yet written.
-  ImageCut& nextCut();
+  // hold an image not yet written. nullptr when a termination request comes meanwhile: a
+  // writer that a reader holds up must not hold the run's end up as well.
+  ImageCut* nextCut();
   void submit();
 
   // Waits until every image submitted is written.
   void drain();
+
+  // The threads that encode: fewer than asked when the system gave no more.
+  int threads() const { return static_cast<int>(threads_.size()); }
 
  private:
   struct Slot {
     ImageCut cut;
     EncodedImage image;
     std::atomic<bool> encoded{false};
+    bool outOfMemory = false;  // no image came of the cut
   };
   Slot& slot(std::uint64_t sequence) { return *slots_[sequence % slots_.size()]; }
   void work();
   bool claim(std::uint64_t& sequence);
   void wakeOne();
   void writeInOrder();
-  void waitForWritten(std::uint64_t count);
+  void hand(Slot& s);
+  // False when given up for a termination request (only when `interruptible`).
+  bool waitForWritten(std::uint64_t count, bool interruptible);
 
   std::vector<std::unique_ptr<Slot>> slots_;
   std::vector<std::thread> threads_;
   Sink sink_;
+  OutOfMemory outOfMemory_;
   ImageEncoder inline_;          // with no threads
   std::uint64_t submitted_ = 0;  // the frame loop's count
   // The images handed to the threads and taken by one, and the threads not asleep: no lock,
@@ -69,6 +82,10 @@ class ImageEncoders {
   // an image, writes every image that is next in turn and encoded.
   alignas(64) std::atomic<std::uint64_t> written_{0};
   std::mutex writing_;
+  // The frame loop waiting for an image to be written: told under `progressLock_`.
+  std::atomic<bool> waiting_{false};
+  std::mutex progressLock_;
+  std::condition_variable progress_;
   std::mutex mutex_;  // for sleeping and waking only
   std::condition_variable work_;
   bool stopping_ = false;  // under mutex_
