@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <cstdio>
 #include <new>
 
@@ -66,6 +68,10 @@ int main(int argc, char** argv) {
   // Before the first file is made, so that a signal at any moment finds the handlers that
   // remove it.
   host::takeEndingSignals();
+  // A heap of its own for each thread would reserve 64 MB of address space for each of a
+  // recording's encoders, which allocate next to nothing once they run: under a limit on
+  // address space (ulimit -v) the threads would take what the frame loop needs. One heap.
+  mallopt(M_ARENA_MAX, 1);
   int status = program::kExitHostFailure;
   try {
     status = run(argc, argv);

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <new>
-#include <system_error>
 #include <utility>
 
 #include "platform/interrupts.h"
@@ -21,6 +20,9 @@ constexpr int kMostThreads = 16;
 // thread busy while the oldest one is still being encoded, or its thread is held back by the
 // system for a while.
 constexpr int kSlotsPerThread = 8;
+// Far more than an encoder's deepest call (the GIF library, stdio, a write) takes, with a
+// sanitizer's frames too.
+constexpr std::size_t kStackBytes = std::size_t{1} << 20;
 // How often a frame loop that waits for a writer looks for a termination request, which no
 // thread can tell it of.
 constexpr auto kRequestLook = std::chrono::milliseconds(20);
@@ -48,38 +50,75 @@ ImageEncoders::ImageEncoders(int threads, Sink sink, OutOfMemory outOfMemory)
   sigset_t all, previous;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
+  // A small stack: under a limit on address space, the default's megabytes for each thread
+  // would be taken from what the frame loop needs.
+  pthread_attr_t attributes;
+  const bool small = pthread_attr_init(&attributes) == 0 &&
+                     pthread_attr_setstacksize(&attributes, kStackBytes) == 0;
   threads_.reserve(static_cast<std::size_t>(threads));
   for (int i = 0; i < threads; ++i) {
     awake_.fetch_add(1);
-    try {
-      threads_.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
+    pthread_t thread{};
+    if (pthread_create(&thread, small ? &attributes : nullptr, &ImageEncoders::run, this) != 0) {
       // No thread to be had: those there are encode, or the frame loop itself.
       awake_.fetch_sub(1);
       break;
     }
+    threads_.push_back(thread);
   }
+  pthread_attr_destroy(&attributes);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
+void* ImageEncoders::run(void* self) {
+  static_cast<ImageEncoders*>(self)->work();
+  return nullptr;
+}
+
 ImageEncoders::~ImageEncoders() {
+  stopThreads();
+}
+
+void ImageEncoders::stopThreads() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   work_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
+  for (const pthread_t thread : threads_) pthread_join(thread, nullptr);
+  threads_.clear();
+}
+
+void ImageEncoders::encodeHere(Slot& s) {
+  try {
+    inline_.encode(s.cut, s.image);
+    s.outOfMemory = false;
+  } catch (const std::bad_alloc&) {
+    s.outOfMemory = true;
+  }
+}
+
+// The threads had no memory for an image (each thread's own part of the heap is reserved apart
+// from the frame loop's, and a limit on address space runs out there first): the frame loop
+// encodes from now on, starting with the images they left.
+void ImageEncoders::takeOver() {
+  // Every image handed in is encoded, or left, once they have stopped.
+  stopThreads();
+  for (std::uint64_t next = written_.load(std::memory_order_acquire); next < submitted_; ++next) {
+    Slot& s = slot(next);
+    if (s.left) encodeHere(s);
+    s.left = false;
+    hand(s);
+    s.encoded.store(false, std::memory_order_relaxed);
+  }
+  written_.store(submitted_, std::memory_order_release);
 }
 
 void ImageEncoders::submit() {
+  if (threadsFailed_.load(std::memory_order_acquire) && !threads_.empty()) takeOver();
   Slot& s = slot(submitted_++);
   if (threads_.empty()) {
-    try {
-      inline_.encode(s.cut, s.image);
-      s.outOfMemory = false;
-    } catch (const std::bad_alloc&) {
-      s.outOfMemory = true;
-    }
+    encodeHere(s);
     hand(s);
     written_.store(submitted_, std::memory_order_relaxed);
     return;
@@ -132,14 +171,27 @@ void ImageEncoders::work() {
       wakeOne();
     }
     Slot& s = slot(sequence);
-    s.outOfMemory = encoder == nullptr;
+    s.outOfMemory = false;
+    s.left = encoder == nullptr;
     try {
       if (encoder) encoder->encode(s.cut, s.image);
     } catch (const std::bad_alloc&) {
-      s.outOfMemory = true;
+      s.left = true;
     }
     s.encoded.store(true, std::memory_order_release);
-    writeInOrder();
+    if (s.left) {
+      threadsFailed_.store(true, std::memory_order_release);
+      tellProgress();
+    } else {
+      writeInOrder();
+    }
+  }
+}
+
+void ImageEncoders::tellProgress() {
+  if (waiting_.load(std::memory_order_seq_cst)) {
+    std::lock_guard progress(progressLock_);
+    progress_.notify_all();
   }
 }
 
@@ -159,30 +211,32 @@ void ImageEncoders::writeInOrder() {
   std::uint64_t next = written_.load(std::memory_order_relaxed);
   while (next < handedIn_.load(std::memory_order_acquire)) {
     Slot& s = slot(next);
-    // Not encoded yet: its thread writes it when it is, and what follows.
-    if (!s.encoded.load(std::memory_order_acquire)) break;
+    // Not encoded yet: its thread writes it when it is, and what follows. Left for the frame
+    // loop: it writes it, and what follows.
+    if (!s.encoded.load(std::memory_order_acquire) || s.left) break;
     hand(s);
     s.encoded.store(false, std::memory_order_relaxed);
     written_.store(++next, std::memory_order_seq_cst);
-    if (waiting_.load(std::memory_order_seq_cst)) {
-      std::lock_guard progress(progressLock_);
-      progress_.notify_all();
-    }
+    tellProgress();
   }
 }
 
 bool ImageEncoders::waitForWritten(std::uint64_t count, bool interruptible) {
-  if (written_.load(std::memory_order_acquire) >= count) return true;
-  std::unique_lock lock(progressLock_);
-  waiting_.store(true, std::memory_order_seq_cst);
-  bool done = false;
+  const auto interrupted = [interruptible] {
+    return interruptible && platform::interrupts::pendingTerminationSignal() != 0;
+  };
   for (;;) {
-    done = written_.load(std::memory_order_seq_cst) >= count;
-    if (done || (interruptible && platform::interrupts::pendingTerminationSignal() != 0)) break;
-    progress_.wait_for(lock, kRequestLook);
+    if (threadsFailed_.load(std::memory_order_acquire) && !threads_.empty()) takeOver();
+    if (written_.load(std::memory_order_seq_cst) >= count) return true;
+    if (interrupted()) return false;
+    std::unique_lock lock(progressLock_);
+    waiting_.store(true, std::memory_order_seq_cst);
+    if (written_.load(std::memory_order_seq_cst) < count &&
+        !threadsFailed_.load(std::memory_order_seq_cst)) {
+      progress_.wait_for(lock, kRequestLook);
+    }
+    waiting_.store(false, std::memory_order_relaxed);
   }
-  waiting_.store(false, std::memory_order_relaxed);
-  return done;
 }
 
 ImageCut* ImageEncoders::nextCut() {

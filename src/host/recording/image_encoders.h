@@ -1,4 +1,6 @@
 #pragma once
+#include <pthread.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -23,12 +25,14 @@ class ImageEncoders {
   // while there are threads.
   using Sink = std::function<void(const EncodedImage&)>;
   // In the sink's place, for an image that could not be encoded or written for want of
-  // memory; the images after it still go to the sink. It must not allocate.
+  // memory even on the caller's thread; the images after it still go to the sink. It must not
+  // allocate.
   using OutOfMemory = std::function<void()>;
 
   // `threads` 0: each image is encoded and written at once, on the caller's thread; so too
   // when the system gives no thread (a limit on processes or on memory): as many run as it
-  // gives.
+  // gives, and should they find no memory for an image, the caller's thread encodes that one
+  // and every one after it.
   ImageEncoders(int threads, Sink sink, OutOfMemory outOfMemory = {});
   ImageEncoders(const ImageEncoders&) = delete;
   ImageEncoders& operator=(const ImageEncoders&) = delete;
@@ -55,19 +59,25 @@ class ImageEncoders {
     ImageCut cut;
     EncodedImage image;
     std::atomic<bool> encoded{false};
-    bool outOfMemory = false;  // no image came of the cut
+    bool left = false;         // a thread had no memory for it: the frame loop encodes it
+    bool outOfMemory = false;  // nor had the frame loop: no image came of the cut
   };
   Slot& slot(std::uint64_t sequence) { return *slots_[sequence % slots_.size()]; }
+  static void* run(void* self);
   void work();
   bool claim(std::uint64_t& sequence);
   void wakeOne();
   void writeInOrder();
   void hand(Slot& s);
+  void encodeHere(Slot& s);
+  void takeOver();
+  void stopThreads();
+  void tellProgress();
   // False when given up for a termination request (only when `interruptible`).
   bool waitForWritten(std::uint64_t count, bool interruptible);
 
   std::vector<std::unique_ptr<Slot>> slots_;
-  std::vector<std::thread> threads_;
+  std::vector<pthread_t> threads_;
   Sink sink_;
   OutOfMemory outOfMemory_;
   ImageEncoder inline_;          // with no threads
@@ -82,8 +92,10 @@ class ImageEncoders {
   // an image, writes every image that is next in turn and encoded.
   alignas(64) std::atomic<std::uint64_t> written_{0};
   std::mutex writing_;
-  // The frame loop waiting for an image to be written: told under `progressLock_`.
+  // The frame loop waiting for an image to be written, or for a thread that had no memory:
+  // told under `progressLock_`.
   std::atomic<bool> waiting_{false};
+  std::atomic<bool> threadsFailed_{false};
   std::mutex progressLock_;
   std::condition_variable progress_;
   std::mutex mutex_;  // for sleeping and waking only
