@@ -15,6 +15,8 @@ if [[ "${1:-}" == "--tests" ]]; then
   packages+=(xvfb xdotool imagemagick x11-apps x11-utils libx11-dev clang libclang-rt-14-dev time
              libsixel-bin)
   packages+=(man-db desktop-file-utils appstream libxml2-utils dpkg-dev file mmdebstrap)
+  # The output files' faults: a file system with no unnamed temporaries (FUSE), another user.
+  packages+=(bindfs fuse3 util-linux)
 fi
 web_packages=(emscripten nodejs python3)
 if [[ "${1:-}" == "--web" ]]; then

@@ -224,6 +224,18 @@ TEST(EndToEnd, RedirectedInputIsReadInsteadOfTheKeyboard) {
   EXPECT_EQ(tsv(readFile(dir.file("t.tsv"))).size(), 1u);  // one frame, then the end
 }
 
+// A device that gives bytes without end is read as a stream: its first byte is a key, and the
+// run ends after one frame.
+TEST(EndToEnd, ADeviceWithNoEndIsAStream) {
+  for (const char* device : {"/dev/zero", "/dev/urandom"}) {
+    TemporaryDirectory dir;
+    auto r =
+        runSmear({"--headless", "--trace", dir.file("t.tsv")}, {}, std::string("< ") + device, 30);
+    EXPECT_EQ(r.status, 0) << device << ": " << r.err;
+    EXPECT_EQ(tsv(readFile(dir.file("t.tsv"))).size(), 1u) << device;
+  }
+}
+
 TEST(EndToEnd, OutputThatCannotBeWrittenNeverHangs) {
   // A full device: the report is lost, the program ends as it would, and says what failed.
   TemporaryDirectory dir;

@@ -124,9 +124,13 @@ TEST(OutputFiles, DevicesAreWrittenInPlaceAndTheirFailuresReported) {
   }
   ShellResult r = shell(dir, smear + " --trace /dev/null --screenshot /dev/zero");
   EXPECT_EQ(r.status, 0) << r.err;
-  r = shell(dir, smear + " --trace /dev/full");
-  EXPECT_EQ(r.status, 3);
-  EXPECT_NE(r.err.find("'/dev/full'"), std::string::npos) << r.err;
+  // A device that is full: the failure says so, whatever writes to it.
+  for (const char* option : {"--trace", "--screenshot", "--record"}) {
+    r = shell(dir, smear + " " + option + " /dev/full");
+    EXPECT_EQ(r.status, 3) << option;
+    EXPECT_NE(r.err.find("cannot write '/dev/full': No space left on device"), std::string::npos)
+        << option << ": " << r.err;
+  }
   for (const char* device : {"/dev/null", "/dev/zero", "/dev/full"}) {
     EXPECT_EQ(fs::symlink_status(device).type(), fs::file_type::character) << device;
   }
