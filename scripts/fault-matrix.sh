@@ -10,7 +10,7 @@
 # Root (as CI is) runs every cell; otherwise the full disk and the protected file, which need a
 # file system of their own and another user, are skipped (and fail under CI=true).
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit
 build=${BUILD:-build/release}
 if [[ ! -x $build/smear || ! -x $build/tests/without_threads ]]; then
   cmake --preset release >/dev/null && cmake --build --preset release --target smear without_threads
@@ -116,7 +116,7 @@ run_cell() {
   local output=$1 fault=$2 dir=$work/$1-$2
   mkdir -p "$dir"
   cd "$dir" || return
-  local option file frames expect_status=0 expect_file=whole expect_message="" left_extra=""
+  local option file frames expect_status=0 expect_file=whole expect_message=""
   option=$(option_of "$output")
   file=$(file_of "$output")
   frames=$(frames_of "$output")
@@ -171,7 +171,7 @@ run_cell() {
       chown 65534:65534 . "$file"
       cp "$SMEAR" smear-copy
       $bounded setpriv --reuid=65534 --regid=65534 --clear-groups \
-        ./smear-copy --headless --frames "$frames" $option 2>err
+        ./smear-copy --headless --frames "$frames" "${option% *}" "${option#* }" 2>err
       status=$?
       rm -f smear-copy
       expect_status=3 expect_file=old expect_message="Permission denied"
@@ -273,8 +273,10 @@ run_cell() {
   elif [[ -s err ]]; then
     problems+=("message: $(head -c 100 err)")
   fi
-  local left
-  left=$(ls -A | grep -v -x -e err -e "$file" | tr '\n' ' ')
+  local left="" name
+  for name in * .[!.]*; do
+    [[ -e $name && $name != err && $name != "$file" ]] && left+="$name "
+  done
   [[ -z $left ]] || problems+=("left: $left")
   [[ -n $cell_problem ]] && problems+=("$cell_problem")
   cell_problem=$(
