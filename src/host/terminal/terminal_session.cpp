@@ -12,6 +12,7 @@
 
 #include "host/posix/ending_signals.h"
 #include "host/posix/write_all.h"
+#include "platform/interrupts.h"
 
 namespace host {
 namespace {
@@ -133,6 +134,16 @@ void onWindowChange(int) {
   shared.sizeChanged = 1;
 }
 
+// A termination request that the program's own handlers take is theirs: they end the program
+// in order, the terminal given back on the way (or in haste, past the ending's deadline).
+bool leftToTheProgram(int signal, const struct sigaction& previous) {
+  if (previous.sa_handler == SIG_DFL || previous.sa_handler == SIG_IGN) return false;
+  for (const int request : platform::interrupts::terminationSignals()) {
+    if (request == signal) return true;
+  }
+  return false;
+}
+
 void installHandlers() {
   for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
     struct sigaction action {};
@@ -142,6 +153,7 @@ void installHandlers() {
     sigaction(kFatalSignals[i], nullptr, &shared.previousFatal[i]);
     // A signal the process was started ignoring stays ignored.
     if (shared.previousFatal[i].sa_handler == SIG_IGN) continue;
+    if (leftToTheProgram(kFatalSignals[i], shared.previousFatal[i])) continue;
     sigaction(kFatalSignals[i], &action, nullptr);
   }
   void (*const handlers[])(int) = {onStop, onContinue, onWindowChange};
