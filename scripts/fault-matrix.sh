@@ -99,9 +99,9 @@ wait_blocked() {
 # subshell killed by a signal would run this script's EXIT trap.
 wait_bounded() {
   local pid=$1
-  timeout 20 tail --pid="$pid" -s 0.01 -f /dev/null || kill -KILL "$pid" 2>/dev/null
+  timeout 20 tail --pid="$pid" -s 0.01 -f /dev/null || kill -KILL "$pid"
   wait "$pid"
-}
+} 2>/dev/null  # nor the shell's word on a job that a signal ended
 bounded="timeout -s KILL 60"
 
 passed=0
