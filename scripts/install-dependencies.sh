@@ -9,11 +9,13 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev libcli11-dev console-data
           libchafa-dev libsixel-dev imagemagick
-          libgtest-dev libgmock-dev libbenchmark-dev)
+          libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev)
 packages+=(libgif-dev)  # the recordings' GIF
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(xvfb xdotool imagemagick x11-apps x11-utils libx11-dev clang libclang-rt-14-dev time
              libsixel-bin)
+  # The terminal host in real terminals: emulators under Xvfb, multiplexers, a terminal model.
+  packages+=(xterm mlterm kitty tmux screen)
   packages+=(man-db desktop-file-utils appstream libxml2-utils dpkg-dev file mmdebstrap)
 fi
 web_packages=(emscripten nodejs python3)

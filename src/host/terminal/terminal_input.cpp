@@ -53,11 +53,14 @@ std::optional<std::uint16_t> controlKey(unsigned char byte) {
   return std::nullopt;
 }
 
-// The numbers of a sequence's parameters ("1;5" gives 1, 5); an empty one is -1. A parameter's
-// sub-parameters (kitty's "97:65") are left out.
+// The numbers of a sequence's parameters ("1;5" gives 1, 5); an empty one, or one beyond an
+// int, is -1. A parameter's sub-parameters (kitty's "97:65") are left out, and so are the
+// parameters after the first kMostParameters: no answer or key has as many.
+constexpr std::size_t kMostParameters = 64;
+
 std::vector<int> numbersOf(std::string_view parameters) {
   std::vector<int> numbers;
-  while (true) {
+  while (numbers.size() < kMostParameters) {
     const std::size_t end = parameters.find(';');
     std::string_view one = parameters.substr(0, end);
     one = one.substr(0, one.find(':'));
@@ -354,8 +357,10 @@ void TerminalDecoder::decodeControlSequence(std::string_view parameters, char fi
   // Intermediate bytes belong to answers and settings, never to a key.
   if (parameters.find_first_of(" !\"#$%&'()*+,-./") != std::string_view::npos) return;
   const std::vector<int> numbers = numbersOf(parameters);
-  if (marker == '?' && final == 'c') {
-    events_.push_back(TerminalEvent{TerminalEvent::Kind::DeviceAttributes, 0, numbers, false});
+  if ((marker == '?' || marker == '>') && final == 'c') {
+    const auto kind = marker == '?' ? TerminalEvent::Kind::DeviceAttributes
+                                    : TerminalEvent::Kind::SecondaryAttributes;
+    events_.push_back(TerminalEvent{kind, 0, numbers, false});
     return;
   }
   if (marker != 0) return;
