@@ -11,23 +11,26 @@ using host::PictureProtocol;
 using host::TerminalSize;
 
 TEST(TerminalLayout, GraphicsArePixelForPixelWhenTheyFitElseAsLargeAsFits) {
+  using P = PictureProtocol;
   const struct {
     const char* name;
+    PictureProtocol protocol;
     TerminalSize size;
     PictureLayout layout;
   } cases[] = {
       // 10 x 20 cells: 64 x 24 of them, centred, the last row free.
-      {"larger", {100, 40, 1000, 800}, {18, 7, 64, 24, 10, 20, 640, 480, true}},
+      {"larger", P::Sixel, {100, 40, 1000, 800}, {18, 7, 64, 24, 10, 20, 640, 480, true}},
       // Exactly as high as needed with a row to spare.
-      {"just fits", {64, 25, 640, 500}, {0, 0, 64, 24, 10, 20, 640, 480, true}},
-      // A row short: as large as fits, 4:3 kept.
-      {"too low", {80, 24, 800, 480}, {9, 0, 62, 23, 10, 20, 613, 460, false}},
-      {"too narrow", {32, 40, 320, 800}, {0, 13, 32, 12, 10, 20, 320, 240, false}},
+      {"just fits", P::Sixel, {64, 25, 640, 500}, {0, 0, 64, 24, 10, 20, 640, 480, true}},
+      // A row short: as large as fits, 4:3 kept; sixels leave two rows free.
+      {"too low", P::Kitty, {80, 24, 800, 480}, {9, 0, 62, 23, 10, 20, 613, 460, false}},
+      {"too low, sixels", P::Sixel, {80, 24, 800, 480}, {10, 0, 59, 22, 10, 20, 586, 440, false}},
+      {"too narrow", P::Sixel, {32, 40, 320, 800}, {0, 13, 32, 12, 10, 20, 320, 240, false}},
       // No pixels told: cells of 10 x 20 are assumed.
-      {"unknown pixels", {80, 24, 0, 0}, {9, 0, 62, 23, 10, 20, 613, 460, false}},
+      {"unknown pixels", P::Kitty, {80, 24, 0, 0}, {9, 0, 62, 23, 10, 20, 613, 460, false}},
   };
   for (const auto& c : cases) {
-    const auto layout = layoutPicture(PictureProtocol::Sixel, c.size, 640, 480);
+    const auto layout = layoutPicture(c.protocol, c.size, 640, 480);
     ASSERT_TRUE(layout) << c.name;
     EXPECT_EQ(*layout, c.layout) << c.name;
   }

@@ -191,6 +191,8 @@ class KittyScreen : public SequenceReader {
   int transmissions() const { return transmissions_; }
   int edits() const { return edits_; }
   int deletions() const { return deletions_; }
+  // Edits sent in more than one piece, which kitty 0.26 takes for a new image.
+  int editsInPieces() const { return editsInPieces_; }
   int failures() const { return failures_; }
   int placedColumn() const { return placedColumn_; }
   int placedRow() const { return placedRow_; }
@@ -209,9 +211,12 @@ class KittyScreen : public SequenceReader {
       if (equals != std::string::npos) keys[pair.substr(0, equals)] = pair.substr(equals + 1);
       at = comma + 1;
     }
-    if (pieces_.empty()) first_ = keys;
+    if (pieces_.empty() && pieceCount_ == 0) first_ = keys;
     if (semicolon != std::string::npos) pieces_ += content.substr(semicolon + 1);
+    ++pieceCount_;
     if (keys.count("m") != 0 && keys["m"] == "1") return;
+    if (pieceCount_ > 1 && first_["a"] == "f") ++editsInPieces_;
+    pieceCount_ = 0;
     std::map<std::string, std::string> command = first_;
     std::string data;
     data.swap(pieces_);
@@ -251,7 +256,8 @@ class KittyScreen : public SequenceReader {
   RgbPicture image_;
   std::map<std::string, std::string> first_;
   std::string pieces_;
-  int transmissions_ = 0, edits_ = 0, deletions_ = 0, failures_ = 0;
+  int transmissions_ = 0, edits_ = 0, deletions_ = 0, failures_ = 0, editsInPieces_ = 0;
+  int pieceCount_ = 0;
   int placedColumn_ = -1, placedRow_ = -1;
 };
 
@@ -262,6 +268,12 @@ class CellTerminal {
     std::uint32_t character = 0;
     std::uint32_t foreground = 0, background = 0;  // 0xRRGGBB
     bool operator==(const Cell&) const = default;
+    // Whether the two look alike: a space shows no foreground, a full block no background.
+    bool looksLike(const Cell& other) const {
+      return character == other.character &&
+             (character == 0x2588 || background == other.background) &&
+             (character == ' ' || character == 0 || foreground == other.foreground);
+    }
   };
 
   CellTerminal(int columns, int rows) : columns_(columns), rows_(rows) {

@@ -115,10 +115,9 @@ std::string KittyImage::command(std::string_view keys, const std::string& png) c
 
 std::string KittyImage::draw(const PictureChanges& changes, const PictureLayout& layout) {
   const IndexedImage& picture = changes.picture();
-  const std::string id = "i=" + std::to_string(kImageId);
   if (!layout_ || !(*layout_ == layout) || changes.whole()) {
     layout_ = layout;
-    std::string keys = "a=T,f=100," + id + ",p=1,q=2,C=1";
+    std::string keys = "a=T,f=100,i=" + std::to_string(kImageId) + ",p=1,q=2,C=1";
     if (!layout.oneToOne) {
       keys += ",c=" + std::to_string(layout.columns) + ",r=" + std::to_string(layout.rows);
     }
@@ -138,15 +137,33 @@ std::string KittyImage::draw(const PictureChanges& changes, const PictureLayout&
   if (rects.size() > kMostEdits) rects = {boundingRect(rects)};
   std::string out;
   for (const CellRect& rect : rects) {
-    const int x0 = rect.column * kTile, y0 = rect.row * kTile;
-    const int x1 = std::min((rect.column + rect.columns) * kTile, picture.width);
-    const int y1 = std::min((rect.row + rect.rows) * kTile, picture.height);
-    const std::string keys = "a=f,r=1,f=100," + id + ",q=2,X=1,x=" + std::to_string(x0) +
-                             ",y=" + std::to_string(y0) + ",s=" + std::to_string(x1 - x0) +
-                             ",v=" + std::to_string(y1 - y0);
-    out += command(keys, pngOf(picture, x0, y0, x1, y1));
+    edit(picture, rect.column * kTile, rect.row * kTile,
+         std::min((rect.column + rect.columns) * kTile, picture.width),
+         std::min((rect.row + rect.rows) * kTile, picture.height), out);
   }
   return out;
+}
+
+void KittyImage::edit(const IndexedImage& picture, int x0, int y0, int x1, int y1,
+                      std::string& out) const {
+  const std::string png = pngOf(picture, x0, y0, x1, y1);
+  // Kitty (0.26) takes the last piece of an edit sent in pieces for a new image: an edit goes
+  // in one piece, its rectangle halved until it fits.
+  if (png.size() > kPiece / 4 * 3 && (x1 - x0 > 1 || y1 - y0 > 1)) {
+    if (x1 - x0 >= y1 - y0) {
+      const int middle = (x0 + x1) / 2;
+      edit(picture, x0, y0, middle, y1, out);
+      edit(picture, middle, y0, x1, y1, out);
+    } else {
+      const int middle = (y0 + y1) / 2;
+      edit(picture, x0, y0, x1, middle, out);
+      edit(picture, x0, middle, x1, y1, out);
+    }
+    return;
+  }
+  out += command("a=f,r=1,f=100,i=" + std::to_string(kImageId) +
+                     ",q=2,X=1,x=" + std::to_string(x0) + ",y=" + std::to_string(y0),
+                 png);
 }
 
 std::string KittyImage::leaving() const {

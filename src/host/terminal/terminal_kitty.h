@@ -37,6 +37,8 @@ class KittyImage {
 
  private:
   std::string command(std::string_view keys, const std::string& png) const;
+  // The edit of the picture's pixels [x0, x1) x [y0, y1), appended to `out`.
+  void edit(const IndexedImage& picture, int x0, int y0, int x1, int y1, std::string& out) const;
 
   Multiplexer multiplexer_;
   std::optional<PictureLayout> layout_;

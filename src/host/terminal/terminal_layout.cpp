@@ -66,8 +66,14 @@ std::optional<PictureLayout> layoutPicture(PictureProtocol protocol, const Termi
 
   // Every product in 64 bits: a picture and a terminal of any bounded size fit in them.
   const std::int64_t usableWidth = static_cast<std::int64_t>(size.columns) * layout.cellWidth;
-  const std::int64_t usableHeight = static_cast<std::int64_t>(size.rows - 1) * layout.cellHeight;
-  if (width <= usableWidth && height <= usableHeight) {
+  std::int64_t usableHeight = static_cast<std::int64_t>(size.rows - 1) * layout.cellHeight;
+  const bool fits = width <= usableWidth && height <= usableHeight;
+  // Drawn smaller, sixels leave a second row free: the rows where the terminal's kept images
+  // are scrolled out of sight (SixelPictures).
+  if (!fits && protocol == PictureProtocol::Sixel) {
+    usableHeight = static_cast<std::int64_t>(size.rows - 2) * layout.cellHeight;
+  }
+  if (fits) {
     layout.width = width;
     layout.height = height;
     layout.oneToOne = true;

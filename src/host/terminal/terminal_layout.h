@@ -50,9 +50,10 @@ TerminalSize boundedSize(const TerminalSize& size);
 
 // The picture of `width` x `height` pixels in the terminal, centred: with a graphics protocol
 // pixel for pixel when it fits (the last row stays free, so that drawing never scrolls the
-// screen), else as large as fits; in character cells as large as fits, the cells' shape taken
-// into account. nullopt when the terminal is too small to show it. Any size is taken: it is
-// bounded first, and a graphics picture is never larger than `width` x `height`.
+// screen), else as large as fits (sixels leaving two rows free); in character cells as large as
+// fits, the cells' shape taken into account. nullopt when the terminal is too small to show it. Any
+// size is taken: it is bounded first, and a graphics picture is never larger than `width` x
+// `height`.
 std::optional<PictureLayout> layoutPicture(PictureProtocol protocol, const TerminalSize& size,
                                            int width, int height);
 
