@@ -2,6 +2,7 @@
 
 #include <glib.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -37,8 +38,10 @@ bool writePng(const std::vector<png_color>& palette, const std::vector<png_bytep
     return false;
   }
   png_set_write_fn(png, &out, appendBytes, noFlush);
-  // Flat colours compress well at once: more effort buys little here.
-  png_set_compression_level(png, 3);
+  // Flat colours compress well as runs, at the fastest level: more effort buys a fifth fewer
+  // bytes for half as much time again.
+  png_set_compression_level(png, 1);
+  png_set_compression_strategy(png, Z_RLE);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
