@@ -271,4 +271,21 @@ inline bool alternateScreenLeft(const std::string& output) {
          output.rfind("\x1b[?25h") > output.rfind("\x1b[?25l");
 }
 
+// Whether the screen was cleared after the last of the picture and before the alternate screen
+// was left: where there is no alternate screen (GNU screen with altscreen off), the picture
+// goes with it.
+inline bool clearedBeforeLeaving(const std::string& output) {
+  const std::size_t left = output.rfind("\x1b[?1049l");
+  if (left == std::string::npos) return false;
+  const std::size_t cleared = output.rfind("\x1b[2J", left);
+  if (cleared == std::string::npos) return false;
+  // Between the two, nothing but control sequences (no character, no image).
+  for (std::size_t i = cleared; i < left; ++i) {
+    if (output[i] != '\x1b' || i + 1 >= left || output[i + 1] != '[') return false;
+    i += 2;
+    while (i < left && output[i] >= 0x20 && output[i] <= 0x3F) ++i;
+  }
+  return true;
+}
+
 }  // namespace testing_support

@@ -21,6 +21,7 @@
 namespace {
 
 using testing_support::alternateScreenLeft;
+using testing_support::clearedBeforeLeaving;
 using testing_support::pixelsUnlike;
 using testing_support::PtySetup;
 using testing_support::PtySmear;
@@ -313,6 +314,14 @@ TEST(TerminalEndToEnd, EveryWayOfEndingGivesTheTerminalBack) {
       {"SIGABRT", {}, nullptr, SIGABRT, -1, nullptr},
       {"SIGQUIT", {}, nullptr, SIGQUIT, -1, nullptr},
       {"SIGUSR1", {}, nullptr, SIGUSR1, -1, nullptr},
+      {"SIGVTALRM", {}, nullptr, SIGVTALRM, -1, nullptr},
+      {"SIGPROF", {}, nullptr, SIGPROF, -1, nullptr},
+      {"SIGTRAP", {}, nullptr, SIGTRAP, -1, nullptr},
+      {"SIGPWR", {}, nullptr, SIGPWR, -1, nullptr},
+      {"SIGSTKFLT", {}, nullptr, SIGSTKFLT, -1, nullptr},
+      {"SIGIO", {}, nullptr, SIGIO, -1, nullptr},
+      {"SIGRTMIN", {}, nullptr, SIGRTMIN, -1, nullptr},
+      {"SIGRTMAX", {}, nullptr, SIGRTMAX, -1, nullptr},
   };
   for (const auto& way : ways) {
     SCOPED_TRACE(way.name);
@@ -340,6 +349,7 @@ TEST(TerminalEndToEnd, EveryWayOfEndingGivesTheTerminalBack) {
     }
     EXPECT_TRUE(sameModes(smear.modes(), smear.modesBefore()));
     EXPECT_TRUE(alternateScreenLeft(smear.output));
+    EXPECT_TRUE(clearedBeforeLeaving(smear.output));
     if (way.after != nullptr) {
       const std::size_t left = smear.output.rfind("\x1b[?1049l");
       ASSERT_NE(left, std::string::npos);
@@ -381,6 +391,10 @@ TEST(TerminalEndToEnd, AResizeDrawsAfreshAtTheNewSizeOrSaysItIsTooSmall) {
   const std::size_t small = smear.output.size();
   smear.resize(80, 3, 800, 60);
   ASSERT_TRUE(smear.readUntilContains("smear: make th", small));
+  // Narrower than the message: as much of it as says something.
+  const std::size_t narrow = smear.output.size();
+  smear.resize(6, 3, 60, 60);
+  ASSERT_TRUE(smear.readUntilContains("small", narrow));
   const std::size_t told = smear.output.size();
   smear.resize(80, 30, 800, 600);
   ASSERT_TRUE(smear.readUntilContains(kClearScreen, told));
@@ -549,6 +563,60 @@ TEST(TerminalEndToEnd, BadTerminalCommandLinesAreRefused) {
     const auto r = runSmear(c.arguments);
     EXPECT_EQ(r.status, 2) << c.arguments[0];
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+}
+
+// Replies are whatever a terminal (or a paste) sends: sizes beyond any terminal's, told at the
+// start or in the middle of the run, are bounded before anything is laid out or allocated.
+TEST(TerminalEndToEnd, HugeRepliesAreBoundedAtTheStartAndMidRun) {
+  const struct {
+    const char* name;
+    TerminalAnswer answer;
+    const char* reply;
+    bool midRun;
+    int pixelWidth = 0, pixelHeight = 0;  // the size's own pixels
+  } cases[] = {
+      {"window pixels at the start", TerminalAnswer::AsKittyTerminal,
+       "\x1b[4;2147483647;2147483647t", false},
+      {"cell pixels at the start", TerminalAnswer::AsKittyTerminal, "\x1b[6;30000;30000t", false},
+      {"cell pixels at the start, sixels", TerminalAnswer::AsSixelTerminal, "\x1b[6;30000;30000t",
+       false},
+      {"window pixels mid-run", TerminalAnswer::AsKittyTerminal, "\x1b[4;2147483647;2147483647t",
+       true},
+      {"cell pixels mid-run", TerminalAnswer::AsKittyTerminal, "\x1b[6;30000;30000t", true},
+      {"cell pixels mid-run, sixels", TerminalAnswer::AsSixelTerminal, "\x1b[6;30000;30000t", true},
+      {"beyond an int", TerminalAnswer::AsSixelTerminal, "\x1b[4;99999999999;99999999999t", true},
+      {"below nothing", TerminalAnswer::AsSixelTerminal, "\x1b[6;-5;-7t", true},
+      {"the size's own pixels", TerminalAnswer::AsKittyTerminal, "", false, 65535, 65535},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryDirectory dir;
+    PtySetup setup;
+    setup.columns = 100;
+    setup.rows = 40;
+    setup.pixelWidth = c.pixelWidth;
+    setup.pixelHeight = c.pixelHeight;
+    setup.answer = c.answer;
+    setup.environment = terminalEnvironment();
+    setup.errorFile = dir.file("err");
+    setup.arguments = {"--terminal"};
+    if (!c.midRun) setup.startUpAnswer = c.reply;
+    PtySmear smear(setup);
+    ASSERT_TRUE(smear.started());
+    ASSERT_TRUE(smear.readUntilContains(kClearScreen));
+    if (c.midRun) {
+      ASSERT_TRUE(smear.type(c.reply));
+      // Drawn afresh at the size it makes, and on.
+      const std::size_t replied = smear.output.size();
+      ASSERT_TRUE(smear.readUntil([&](const std::string& o) { return o.size() > replied + 4096; }));
+    }
+    ASSERT_TRUE(smear.type("x"));
+    const int status = smear.waitForEnd();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << testing_support::readFile(dir.file("err"));
+    EXPECT_TRUE(sameModes(smear.modes(), smear.modesBefore()));
+    EXPECT_TRUE(alternateScreenLeft(smear.output));
   }
 }
 
