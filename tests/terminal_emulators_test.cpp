@@ -164,7 +164,9 @@ TEST(TerminalEmulators, InTmuxThePaneTitleIsUntouchedAndNothingStays) {
       std::string tmux;
       ~Server() { run(tmux + " kill-server"); }
     } server{tmux};
-    if (!c.alternateScreen) ASSERT_TRUE(run(tmux + " set-option -g alternate-screen off"));
+    if (!c.alternateScreen) {
+      ASSERT_TRUE(run(tmux + " set-option -g alternate-screen off"));
+    }
     const std::string title = output(tmux + " display-message -p '#{pane_title}'");
     ASSERT_TRUE(run(tmux + " wait-for -S go"));
     ASSERT_TRUE(run(tmux + " wait-for done"));
