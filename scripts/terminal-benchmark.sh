@@ -132,7 +132,21 @@ for case in "${cases[@]}"; do
   fi
   echo "$line" >>"$table"
 done
+# How often auto finds kitty's graphics in kitty, started with the program as its command (it
+# answers once its window is up, which may be after the first wait).
+detected=""
+if ((have_emulators)); then
+  found=0
+  for _ in $(seq 20); do
+    rm -f "$work/dump"
+    timeout 60 kitty --config NONE --dump-bytes "$work/dump" -o initial_window_width=100c \
+      -o initial_window_height=40c "$smear" --terminal --keys 2000:x >/dev/null 2>&1 || true
+    grep -q 'a=T' "$work/dump" 2>/dev/null && found=$((found + 1))
+  done
+  detected="In kitty, auto chose kitty's graphics in $found of 20 runs."
+fi
 cat "$table"
+[[ -n "$detected" ]] && echo "$detected"
 
 if [[ "${WRITE:-}" == 1 ]]; then
   cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')
@@ -143,6 +157,10 @@ if [[ "${WRITE:-}" == 1 ]]; then
     echo "Measured by \`scripts/terminal-benchmark.sh\` over ${seconds} s at the default speed, 100 x 40 cells, in $emulators under Xvfb, on $cpu, $(date -u +%Y-%m-%d)."
     echo
     cat "$table"
+    if [[ -n "$detected" ]]; then
+      echo
+      echo "$detected"
+    fi
     echo "<!-- end of terminal benchmark figures -->"
   } >"$work/figures"
   python3 - "$work/figures" <<'PY'
