@@ -457,10 +457,10 @@ TEST(TerminalEndToEnd, AutoDrawsWithWhatTheTerminalAnswersTo) {
     const char* drawnWith;  // what only that protocol sends
     const char* never;      // what it never sends
   } terminals[] = {
-      {"a sixel terminal", TerminalAnswer::AsSixelTerminal, "\x1bPq", "\x1b_Ga=T"},
-      {"a kitty terminal", TerminalAnswer::AsKittyTerminal, "\x1b_Ga=T", "\x1bPq"},
+      {"a sixel terminal", TerminalAnswer::AsSixelTerminal, "\x1bP0;0q", "\x1b_Ga=T"},
+      {"a kitty terminal", TerminalAnswer::AsKittyTerminal, "\x1b_Ga=T", "\x1bP0;"},
       // After the wait for answers, character cells.
-      {"a terminal that answers nothing", TerminalAnswer::Nothing, "\x1b[38;2;", "\x1bPq"},
+      {"a terminal that answers nothing", TerminalAnswer::Nothing, "\x1b[38;2;", "\x1bP0;"},
   };
   for (const auto& terminal : terminals) {
     SCOPED_TRACE(terminal.name);

@@ -21,7 +21,7 @@ TerminalEvent key(const char* name) {
   return TerminalEvent::key(*platform::keyCodeForName(name));
 }
 TerminalEvent event(Kind kind) {
-  return TerminalEvent{kind, 0, {}, false};
+  return TerminalEvent{kind, 0, {}, false, {}};
 }
 
 // Everything the bytes mean, the pause after them long enough to decide an Esc.
@@ -105,11 +105,11 @@ TEST(TerminalInput, AnswersToTheQueriesAreNoKeys) {
     const char* bytes;
     TerminalEvent answer;
   } cases[] = {
-      {"\x1b[?62;4;22c", TerminalEvent{Kind::DeviceAttributes, 0, {62, 4, 22}, false}},
-      {"\x1b_Gi=31;OK\x1b\\", TerminalEvent{Kind::KittyGraphics, 0, {}, true}},
-      {"\x1b_Gi=31;EINVAL:bad\x1b\\", TerminalEvent{Kind::KittyGraphics, 0, {}, false}},
-      {"\x1b[4;600;800t", TerminalEvent{Kind::WindowPixels, 0, {600, 800}, false}},
-      {"\x1b[6;20;10t", TerminalEvent{Kind::CellPixels, 0, {20, 10}, false}},
+      {"\x1b[?62;4;22c", TerminalEvent{Kind::DeviceAttributes, 0, {62, 4, 22}, false, {}}},
+      {"\x1b_Gi=31;OK\x1b\\", TerminalEvent{Kind::KittyGraphics, 0, {}, true, {}}},
+      {"\x1b_Gi=31;EINVAL:bad\x1b\\", TerminalEvent{Kind::KittyGraphics, 0, {}, false, {}}},
+      {"\x1b[4;600;800t", TerminalEvent{Kind::WindowPixels, 0, {600, 800}, false, {}}},
+      {"\x1b[6;20;10t", TerminalEvent{Kind::CellPixels, 0, {20, 10}, false, {}}},
   };
   for (const auto& c : cases) {
     // Keys typed around the answer stay keys.
@@ -243,7 +243,7 @@ TEST(TerminalQueries, InsideAMultiplexerTheKittyQueryIsNotSent) {
   for (const auto& [answer, asked] :
        {std::pair{"\x1b[>84;0;0c", false}, {"\x1b[>41;379;0c", true}}) {
     TerminalProbe probe(TerminalMode::Auto, Multiplexer::None, true);
-    EXPECT_EQ(probe.nextRound(), "\x1b[>c\x1b[c");
+    EXPECT_EQ(probe.nextRound(), "\x1b[>c\x1b[>q\x1b[c");
     for (const TerminalEvent& e : decode(answer)) probe.answers.note(e);
     const std::string second = probe.nextRound();
     EXPECT_EQ(second.find(kitty) != std::string::npos, asked) << answer + 1;
@@ -252,7 +252,7 @@ TEST(TerminalQueries, InsideAMultiplexerTheKittyQueryIsNotSent) {
   }
   // A mode named, the pixels known: the device attributes alone (their answer paces).
   TerminalProbe named2(TerminalMode::Sixel, Multiplexer::None, true);
-  EXPECT_EQ(named2.nextRound(), "\x1b[c");
+  EXPECT_EQ(named2.nextRound(), "\x1b[>q\x1b[c");
 }
 
 TEST(TerminalQueries, GraphicsPassThroughAMultiplexer) {

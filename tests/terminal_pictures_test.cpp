@@ -186,40 +186,71 @@ TEST(TerminalPictures, ACellIsPickedAsWhenTheWholePictureIsPicked) {
 }
 
 TEST(TerminalPictures, ChangedSixelRectanglesComposeTheWholePicture) {
-  // Pixel for pixel, and drawn smaller than it is (each layout pixel the nearest one).
-  for (const TerminalSize size :
-       {TerminalSize{100, 40, 1000, 800}, TerminalSize{80, 24, 640, 384}}) {
-    const auto layout = host::layoutPicture(PictureProtocol::Sixel, size, 640, 480);
-    ASSERT_TRUE(layout);
-    MovingPicture moving(3);
-    PictureChanges changes;
-    TerminalPicture picture(PictureProtocol::Sixel);
-    SixelScreen screen(size.columns, size.rows, layout->cellWidth, layout->cellHeight);
-    std::size_t bytes = 0, first = 0;
-    for (int frame = 0; frame < kFrames; ++frame) {
-      changes.take(moving.next());
-      const std::string out = picture.draw(changes, *layout, size);
-      changes.shown();
-      screen.read(out);
-      if (frame == 0) first = out.size();
-      bytes += out.size();
+  // Pixel for pixel, and drawn smaller than it is (each layout pixel the nearest one); in a
+  // terminal that shows what is under an image's unset pixels (xterm), with the unchanged
+  // pixels left unset.
+  for (const bool keeps : {false, true}) {
+    for (const TerminalSize size :
+         {TerminalSize{100, 40, 1000, 800}, TerminalSize{80, 24, 640, 384}}) {
+      SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows) +
+                   (keeps ? ", unset pixels left" : ""));
+      const auto layout = host::layoutPicture(PictureProtocol::Sixel, size, 640, 480);
+      ASSERT_TRUE(layout);
+      MovingPicture moving(3);
+      PictureChanges changes;
+      TerminalPicture picture(PictureProtocol::Sixel);
+      picture.keepsWhatIsUnder(keeps);
+      SixelScreen screen(size.columns, size.rows, layout->cellWidth, layout->cellHeight);
+      std::size_t bytes = 0;
+      for (int frame = 0; frame < kFrames; ++frame) {
+        changes.take(moving.next());
+        const std::string out = picture.draw(changes, *layout, size);
+        changes.shown();
+        screen.read(out);
+        bytes += out.size();
+      }
+      EXPECT_EQ(screen.failures(), 0);
+      EXPECT_EQ(screen.imagesLeavingPixelsUnset() > 0, keeps);
+      PictureChanges once;
+      once.take(moving.picture());
+      TerminalPicture whole(PictureProtocol::Sixel);
+      SixelScreen fresh(size.columns, size.rows, layout->cellWidth, layout->cellHeight);
+      const std::string wholeBytes = whole.draw(once, *layout, size);
+      fresh.read(wholeBytes);
+      const int x = layout->column * layout->cellWidth, y = layout->row * layout->cellHeight;
+      EXPECT_EQ(
+          testing_support::pixelsUnlike(screen.pixels().crop(x, y, layout->width, layout->height),
+                                        fresh.pixels().crop(x, y, layout->width, layout->height)),
+          0);
+      EXPECT_LT(bytes, wholeBytes.size() * kFrames / 3);
     }
-    EXPECT_EQ(screen.failures(), 0);
-    PictureChanges once;
-    once.take(moving.picture());
-    TerminalPicture whole(PictureProtocol::Sixel);
-    SixelScreen fresh(size.columns, size.rows, layout->cellWidth, layout->cellHeight);
-    const std::string wholeBytes = whole.draw(once, *layout, size);
-    fresh.read(wholeBytes);
-    const int x = layout->column * layout->cellWidth, y = layout->row * layout->cellHeight;
-    EXPECT_EQ(
-        testing_support::pixelsUnlike(screen.pixels().crop(x, y, layout->width, layout->height),
-                                      fresh.pixels().crop(x, y, layout->width, layout->height)),
-        0)
-        << size.columns << " x " << size.rows;
-    EXPECT_LT(bytes, wholeBytes.size() * kFrames / 3) << size.columns << " x " << size.rows;
-    (void)first;
   }
+}
+
+TEST(TerminalPictures, TheSixelsReadBackAlikeInLibsixelsDecoder) {
+  // The whole picture's image, read by libsixel's decoder and by this test's: alike, and the
+  // picture's colours within the registers' precision.
+  MovingPicture moving(6);
+  for (int i = 0; i < 10; ++i) moving.next();
+  PictureChanges changes;
+  changes.take(moving.picture());
+  const TerminalSize size{100, 40, 1000, 800};
+  const auto layout = host::layoutPicture(PictureProtocol::Sixel, size, 640, 480);
+  ASSERT_TRUE(layout);
+  host::SixelPictures sixels;
+  const std::string out = sixels.draw(changes, *layout, size);
+  // The last image is the whole picture (the tiny ones of the start come first).
+  const std::size_t begin = out.rfind("\x1bP"), end = out.find("\x1b\\", begin);
+  ASSERT_NE(end, std::string::npos);
+  const std::string image = out.substr(begin, end + 2 - begin);
+  const auto theirs = testing_support::decodeWithLibsixel(image);
+  ASSERT_TRUE(theirs);
+  const auto ours = testing_support::decodeSixelImage(image.substr(2, image.size() - 4));
+  ASSERT_TRUE(ours);
+  RgbPicture mine(ours->width, ours->height);
+  mine.rgb = ours->rgb;
+  EXPECT_EQ(testing_support::pixelsUnlike(*theirs, mine, 0), 0);
+  EXPECT_EQ(testing_support::pixelsUnlike(*theirs, rgbOf(moving.picture())), 0);
 }
 
 TEST(TerminalPictures, KittyEditsComposeTheWholePictureAndTheImageIsNeverDeleted) {

@@ -9,6 +9,7 @@
 #include <vterm.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -136,9 +137,127 @@ class SequenceReader {
   std::string pending_;
 };
 
+// A sixel image as a VT340 (and xterm) draws it: its pixels, and whether each was set. Its
+// unset pixels are the background's (register 0) unless its second parameter is 1, where
+// they are left as they were. nullopt for what is no sixel image.
+struct SixelImage {
+  int width = 0, height = 0;
+  bool keepsUnset = false;
+  std::vector<std::uint8_t> rgb;  // width * height * 3
+  std::vector<char> set;          // width * height
+};
+
+inline std::optional<SixelImage> decodeSixelImage(const std::string& content) {
+  // content: parameters, 'q', then the data (the string's own ESC P and ST left out).
+  const std::size_t q = content.find('q');
+  if (q == std::string::npos) return std::nullopt;
+  int p1 = 0, p2 = 0;
+  std::sscanf(content.substr(0, q).c_str(), "%d;%d", &p1, &p2);
+  SixelImage image;
+  image.keepsUnset = p2 == 1;
+  std::vector<std::array<std::uint8_t, 3>> registers(256, {0, 0, 0});
+  struct Dot {
+    int x, y, reg;
+  };
+  std::vector<Dot> dots;
+  int x = 0, band = 0, reg = 0, declaredWidth = 0, declaredHeight = 0;
+  std::size_t i = q + 1;
+  const auto numbers = [&](std::vector<int>& out) {
+    out.clear();
+    int value = 0;
+    bool any = false;
+    while (i < content.size() && ((content[i] >= '0' && content[i] <= '9') || content[i] == ';')) {
+      if (content[i] == ';') {
+        out.push_back(value);
+        value = 0;
+        any = false;
+      } else {
+        value = value * 10 + (content[i] - '0');
+        any = true;
+      }
+      ++i;
+    }
+    if (any || !out.empty()) out.push_back(value);
+  };
+  std::vector<int> n;
+  while (i < content.size()) {
+    const char c = content[i];
+    if (c == '"') {
+      ++i;
+      numbers(n);
+      if (n.size() >= 4) {
+        declaredWidth = n[2];
+        declaredHeight = n[3];
+      }
+    } else if (c == '#') {
+      ++i;
+      numbers(n);
+      if (n.empty() || n[0] < 0 || n[0] > 255) return std::nullopt;
+      reg = n[0];
+      if (n.size() >= 5 && n[1] == 2) {
+        for (int k = 0; k < 3; ++k) {
+          registers[static_cast<std::size_t>(reg)][static_cast<std::size_t>(k)] =
+              static_cast<std::uint8_t>((n[static_cast<std::size_t>(k) + 2] * 255 + 50) / 100);
+        }
+      }
+    } else if (c == '!') {
+      ++i;
+      numbers(n);
+      if (n.empty() || i >= content.size()) return std::nullopt;
+      const int bits = content[i] - 63;
+      for (int k = 0; k < n[0]; ++k, ++x) {
+        for (int b = 0; b < 6; ++b) {
+          if (bits >> b & 1) dots.push_back({x, band * 6 + b, reg});
+        }
+      }
+      ++i;
+    } else if (c == '$') {
+      x = 0;
+      ++i;
+    } else if (c == '-') {
+      x = 0;
+      ++band;
+      ++i;
+    } else if (c >= 63 && c <= 126) {
+      const int bits = c - 63;
+      for (int b = 0; b < 6; ++b) {
+        if (bits >> b & 1) dots.push_back({x, band * 6 + b, reg});
+      }
+      ++x;
+      ++i;
+    } else {
+      ++i;
+    }
+  }
+  image.width = declaredWidth;
+  image.height = declaredHeight;
+  for (const Dot& d : dots) {
+    image.width = std::max(image.width, d.x + 1);
+    image.height = std::max(image.height, d.y + 1);
+  }
+  image.rgb.assign(static_cast<std::size_t>(image.width) * image.height * 3, 0);
+  image.set.assign(static_cast<std::size_t>(image.width) * image.height, 0);
+  if (!image.keepsUnset) {
+    for (int y = 0; y < declaredHeight; ++y) {
+      for (int px = 0; px < declaredWidth; ++px) {
+        const std::size_t at = static_cast<std::size_t>(y) * image.width + px;
+        std::memcpy(&image.rgb[at * 3], registers[0].data(), 3);
+        image.set[at] = 1;
+      }
+    }
+  }
+  for (const Dot& d : dots) {
+    const std::size_t at = static_cast<std::size_t>(d.y) * image.width + d.x;
+    std::memcpy(&image.rgb[at * 3], registers[static_cast<std::size_t>(d.reg)].data(), 3);
+    image.set[at] = 1;
+  }
+  return image;
+}
+
 // The pixels of a terminal of `columns` x `rows` cells of `cellWidth` x `cellHeight` pixels
 // that the sixel images in its input draw, each with its top left at the cell the cursor was
-// at, later ones over earlier ones.
+// at, later ones over earlier ones (and, where an image leaves pixels unset, the earlier ones
+// showing), as xterm draws them.
 class SixelScreen : public SequenceReader {
  public:
   SixelScreen(int columns, int rows, int cellWidth, int cellHeight)
@@ -149,37 +268,55 @@ class SixelScreen : public SequenceReader {
   const RgbPicture& pixels() const { return pixels_; }
   int images() const { return images_; }
   int failures() const { return failures_; }
+  int imagesLeavingPixelsUnset() const { return leaving_; }
 
  protected:
   void string(char kind, const std::string& content) override {
     if (kind != 'P') return;
-    std::string sixels = "\x1bP" + content + "\x1b\\";
-    unsigned char* indices = nullptr;
-    unsigned char* palette = nullptr;
-    int width = 0, height = 0, colours = 0;
-    if (SIXEL_FAILED(sixel_decode_raw(reinterpret_cast<unsigned char*>(sixels.data()),
-                                      static_cast<int>(sixels.size()), &indices, &width, &height,
-                                      &palette, &colours, nullptr))) {
+    const std::optional<SixelImage> image = decodeSixelImage(content);
+    if (!image) {
       ++failures_;
       return;
     }
     ++images_;
+    if (image->keepsUnset && image->width * image->height > 1) ++leaving_;  // not the tiny ones
     const int left = column_ * cellWidth_, top = row_ * cellHeight_;
-    for (int y = 0; y < height && top + y < pixels_.height; ++y) {
-      for (int x = 0; x < width && left + x < pixels_.width; ++x) {
-        const int index = indices[static_cast<std::size_t>(y) * width + x];
-        std::memcpy(pixels_.at(left + x, top + y), &palette[index * 3], 3);
+    for (int y = 0; y < image->height && top + y < pixels_.height; ++y) {
+      for (int x = 0; x < image->width && left + x < pixels_.width; ++x) {
+        const std::size_t at = static_cast<std::size_t>(y) * image->width + x;
+        if (image->set[at] != 0) std::memcpy(pixels_.at(left + x, top + y), &image->rgb[at * 3], 3);
       }
     }
-    std::free(indices);
-    std::free(palette);
   }
 
  private:
   int cellWidth_, cellHeight_;
   RgbPicture pixels_;
-  int images_ = 0, failures_ = 0;
+  int images_ = 0, failures_ = 0, leaving_ = 0;
 };
+
+// The image libsixel's decoder makes of sixels, as RGB: a reading of them that is not ours.
+inline std::optional<RgbPicture> decodeWithLibsixel(const std::string& sixels) {
+  std::string bytes = sixels;
+  unsigned char* indices = nullptr;
+  unsigned char* palette = nullptr;
+  int width = 0, height = 0, colours = 0;
+  if (SIXEL_FAILED(sixel_decode_raw(reinterpret_cast<unsigned char*>(bytes.data()),
+                                    static_cast<int>(bytes.size()), &indices, &width, &height,
+                                    &palette, &colours, nullptr))) {
+    return std::nullopt;
+  }
+  RgbPicture picture(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::memcpy(picture.at(x, y), &palette[indices[static_cast<std::size_t>(y) * width + x] * 3],
+                  3);
+    }
+  }
+  std::free(indices);
+  std::free(palette);
+  return picture;
+}
 
 // Kitty's image of the given id as its commands leave it: transmitted (a=T, PNG), its root
 // frame edited (a=f, r=1, x, y), and where it was placed.

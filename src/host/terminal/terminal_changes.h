@@ -29,6 +29,13 @@ class PictureChanges {
   // Whether a pixel in [left, right) x [top, bottom) differs from what the terminal shows
   // (always when whole()). The box is clipped to the picture.
   bool changedIn(int left, int top, int right, int bottom) const;
+  // Whether the group of eight pixels that holds pixel (x, y) differs (always when whole()).
+  bool groupChanged(int x, int y) const {
+    if (whole_) return true;
+    const auto row = static_cast<std::size_t>(y);
+    return rowChanged_[row] != 0 &&
+           (masks_[row][static_cast<std::size_t>(x / kGroup / 64)] >> (x / kGroup % 64) & 1) != 0;
+  }
   // The box of every pixel that differs, as [left, right) x [top, bottom); empty when none.
   struct Box {
     int left = 0, top = 0, right = 0, bottom = 0;

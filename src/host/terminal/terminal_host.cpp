@@ -88,6 +88,7 @@ class TerminalHost final : public CommonHost {
       readTerminal(PaceClock::now());
     }
     choosePicture();
+    picture_->keepsWhatIsUnder(probe_.answers.xterm());
     size_ = probe_.answers.completed(TerminalSession::currentSize());
   }
 
@@ -320,6 +321,7 @@ class TerminalHost final : public CommonHost {
     }
     if (!picture_) return;
     choosePicture();
+    picture_->keepsWhatIsUnder(probe_.answers.xterm());
     // The size it tells counts from now.
     const TerminalSize size = probe_.answers.completed(TerminalSession::currentSize());
     if (!(size == size_)) {

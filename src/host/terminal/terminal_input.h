@@ -26,13 +26,15 @@ struct TerminalEvent {
     KittyGraphics,        // the answer to the kitty graphics query: `ok` when it works
     WindowPixels,         // the text area's size in pixels: `numbers` = {height, width}
     CellPixels,           // one cell's size in pixels: `numbers` = {height, width}
+    TerminalName,         // the terminal's name and version (XTVERSION): `text`
   };
   Kind kind = Kind::Key;
   std::uint16_t code = 0;
   std::vector<int> numbers;
   bool ok = false;
+  std::string text;
 
-  static TerminalEvent key(std::uint16_t code) { return {Kind::Key, code, {}, false}; }
+  static TerminalEvent key(std::uint16_t code) { return {Kind::Key, code, {}, false, {}}; }
   bool operator==(const TerminalEvent&) const = default;
 };
 

@@ -92,6 +92,10 @@ void TerminalPicture::forget() {
   chafa_->canvasLayout = PictureLayout{};
 }
 
+void TerminalPicture::keepsWhatIsUnder(bool keeps) {
+  if (sixels_) sixels_->keepsWhatIsUnder(keeps);
+}
+
 std::string TerminalPicture::leaving() const {
   if (kitty_) return kitty_->leaving();
   if (sixels_) return SixelPictures::leaving();

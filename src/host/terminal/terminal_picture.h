@@ -41,6 +41,10 @@ class TerminalPicture {
   // The screen was cleared: the next draw sends everything.
   void forget();
 
+  // Whether the terminal shows the older images under a sixel image's unset pixels (xterm):
+  // sixels then leave the unchanged pixels out.
+  void keepsWhatIsUnder(bool keeps);
+
   // What to send before the terminal is given back, to take away what the protocol keeps
   // apart from the screen's text (kitty's image, the sixel images xterm keeps).
   std::string leaving() const;

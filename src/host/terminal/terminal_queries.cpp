@@ -12,6 +12,7 @@ constexpr std::string_view kKittyQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x
 constexpr std::string_view kWindowPixelsQuery = "\x1b[14t";
 constexpr std::string_view kCellPixelsQuery = "\x1b[16t";
 constexpr std::string_view kSecondaryAttributesQuery = "\x1b[>c";
+constexpr std::string_view kNameQuery = "\x1b[>q";
 constexpr int kSixelAttribute = 4;
 // The secondary device attributes' first number: 'T' for tmux, 'S' for GNU screen.
 constexpr int kTmuxKind = 84, kScreenKind = 83;
@@ -44,6 +45,9 @@ bool TerminalAnswers::note(const TerminalEvent& event) {
       return true;
     case Kind::SecondaryAttributes:
       terminalKind = number(0);
+      return true;
+    case Kind::TerminalName:
+      name = event.text;
       return true;
     case Kind::KittyGraphics:
       kitty = event.ok;
@@ -87,7 +91,8 @@ TerminalSize TerminalAnswers::completed(TerminalSize told) const {
 }
 
 std::string multiplexerQueries() {
-  return std::string(kSecondaryAttributesQuery) + std::string(kDeviceAttributesQuery);
+  return std::string(kSecondaryAttributesQuery) + std::string(kNameQuery) +
+         std::string(kDeviceAttributesQuery);
 }
 
 std::string capabilityQueries(bool askPixels, bool askKitty) {
@@ -111,8 +116,11 @@ std::string TerminalProbe::nextRound() {
   ++sent_;
   if (rounds_ == 2 && sent_ == 1) return multiplexerQueries();
   const bool askKitty = mode_ == TerminalMode::Auto && multiplexer() == Multiplexer::None;
-  if (!askKitty && pixelsKnown_) return std::string(kDeviceAttributesQuery);
-  return capabilityQueries(!pixelsKnown_, askKitty);
+  const std::string name = mode_ == TerminalMode::Sixel && environment_ == Multiplexer::None
+                               ? std::string(kNameQuery)
+                               : std::string();
+  if (!askKitty && pixelsKnown_) return name + std::string(kDeviceAttributesQuery);
+  return name + capabilityQueries(!pixelsKnown_, askKitty);
 }
 
 PictureProtocol chooseProtocol(TerminalMode mode, const TerminalAnswers& answers,

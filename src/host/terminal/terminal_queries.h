@@ -23,6 +23,7 @@ struct TerminalAnswers {
   bool sixel = false;           // the device attributes name sixel graphics (4)
   bool kitty = false;           // the kitty graphics query was answered OK
   int terminalKind = -1;        // the secondary device attributes' first number, when told
+  std::string name;             // the terminal's name and version (XTVERSION), when told
   int windowWidth = 0, windowHeight = 0;  // the text area in pixels, when told
   int cellWidth = 0, cellHeight = 0;      // a cell in pixels, when told
 
@@ -31,6 +32,10 @@ struct TerminalAnswers {
 
   // The multiplexer that answered the secondary device attributes, if any.
   Multiplexer multiplexer() const;
+
+  // Whether the terminal is xterm, which keeps sixel images apart from the text, newer over
+  // older: an image's unset pixels show the older ones under it.
+  bool xterm() const { return name.starts_with("XTerm("); }
 
   // The size, bounded (boundedSize()), with the pixels that the terminal told where the size
   // it gave lacked them. Pixels that give cells of no size or of an impossible one are ignored.
@@ -41,8 +46,8 @@ struct TerminalAnswers {
 // it was sent before: its answer tells that the terminal has taken everything before it.
 inline constexpr std::string_view kDeviceAttributesQuery = "\x1b[c";
 
-// The first queries: the secondary device attributes (which name a multiplexer), then the
-// primary ones.
+// The first queries: the secondary device attributes (which name a multiplexer), the
+// terminal's name and version (XTVERSION), then the primary device attributes.
 std::string multiplexerQueries();
 
 // The queries, the primary device attributes last: every terminal answers those, after the
@@ -56,7 +61,8 @@ std::string capabilityQueries(bool askPixels, bool askKitty);
 // all the same). Outside a multiplexer that the environment names, auto first asks the
 // secondary device attributes, which name one; only outside one does it then ask kitty's
 // graphics query. The pixels are asked when the size lacks them; a mode named with the
-// pixels known asks the device attributes alone, whose answer starts the pacing.
+// pixels known asks the device attributes alone, whose answer starts the pacing (and sixels
+// the terminal's name too: xterm's sixels can leave the unchanged pixels out).
 class TerminalProbe {
  public:
   TerminalProbe(TerminalMode mode, Multiplexer environment, bool pixelsKnown);

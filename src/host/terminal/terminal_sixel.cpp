@@ -1,7 +1,5 @@
 #include "host/terminal/terminal_sixel.h"
 
-#include <sixel.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -19,9 +17,73 @@ constexpr int kImagesKept = 16;
 // A one-pixel image, its unset pixels clear: what the end leaves in place of the kept images.
 constexpr std::string_view kTinyImage = "\x1bP0;1q#0@\x1b\\";
 
-int collectSixels(char* data, int size, void* output) {
-  static_cast<std::string*>(output)->append(data, static_cast<std::size_t>(size));
-  return 0;
+// A pixel that the image leaves unset: the terminal shows what was there.
+constexpr unsigned char kUnset = 0xFF;
+
+// Sixels of `pixels` (`width` x `height` colour registers, or kUnset), the registers'
+// colours first. libsixel's encoder (1.10) drops the last pixel of every run of a colour once
+// a colour is transparent, and does not say that unset pixels are to be left as they are (P2
+// = 1); its sizes are about these.
+std::string encodedSixels(const std::vector<unsigned char>& pixels, int width, int height,
+                          const std::vector<Rgb8>& registers, bool unset) {
+  std::string out = unset ? "\x1bP0;1q" : "\x1bP0;0q";
+  // Appended piece by piece: GCC 12 sees overlaps where strings are added up.
+  const auto number = [&out](long value) { out += std::to_string(value); };
+  const auto percent = [&number](std::uint8_t value) { number((value * 100 + 127) / 255); };
+  out += "\"1;1;";
+  number(width);
+  out += ';';
+  number(height);
+  for (std::size_t i = 0; i < registers.size(); ++i) {
+    out += '#';
+    number(static_cast<long>(i));
+    out += ";2;";
+    percent(registers[i].red);
+    out += ';';
+    percent(registers[i].green);
+    out += ';';
+    percent(registers[i].blue);
+  }
+  const std::size_t count = registers.size();
+  std::vector<unsigned char> bits(count * static_cast<std::size_t>(width));
+  std::vector<int> last(count);  // each register's last column in the band, -1 none
+  for (int top = 0; top < height; top += 6) {
+    std::fill(bits.begin(), bits.end(), 0);
+    std::fill(last.begin(), last.end(), -1);
+    for (int row = 0; row < 6 && top + row < height; ++row) {
+      const unsigned char* line = &pixels[static_cast<std::size_t>(top + row) * width];
+      for (int x = 0; x < width; ++x) {
+        if (line[x] == kUnset) continue;
+        bits[line[x] * static_cast<std::size_t>(width) + x] |= static_cast<unsigned char>(1 << row);
+        last[line[x]] = std::max(last[line[x]], x);
+      }
+    }
+    bool first = true;
+    for (std::size_t r = 0; r < count; ++r) {
+      if (last[r] < 0) continue;
+      if (!first) out += '$';  // back to the band's start for the next colour
+      first = false;
+      out += '#';
+      number(static_cast<long>(r));
+      const unsigned char* run = &bits[r * static_cast<std::size_t>(width)];
+      for (int x = 0; x <= last[r];) {
+        int end = x + 1;
+        while (end <= last[r] && run[end] == run[x]) ++end;
+        const char sixel = static_cast<char>(63 + run[x]);
+        const int length = end - x;
+        if (length > 3) {
+          out += '!';
+          number(length);
+          out += sixel;
+        } else {
+          out.append(static_cast<std::size_t>(length), sixel);
+        }
+        x = end;
+      }
+    }
+    if (top + 6 < height) out += '-';
+  }
+  return out + "\x1b\\";
 }
 
 std::string cursorTo(int column, int row) {
@@ -78,51 +140,43 @@ std::vector<CellRect> SixelPictures::changedRects(const PictureChanges& changes,
 }
 
 std::string SixelPictures::sixelsOf(const IndexedImage& picture, const PictureLayout& layout,
-                                    const CellRect& rect) const {
+                                    const CellRect& rect, const PictureChanges* changes) const {
   const int x0 = rect.column * layout.cellWidth, y0 = rect.row * layout.cellHeight;
   const int x1 = std::min((rect.column + rect.columns) * layout.cellWidth, layout.width);
   const int y1 = std::min((rect.row + rect.rows) * layout.cellHeight, layout.height);
   const int width = x1 - x0, height = y1 - y0;
   if (width <= 0 || height <= 0) return {};
-  // The colours the rectangle uses, and only those as the colour registers.
+  // The colours the rectangle uses, and only those as the colour registers; the pixels left
+  // unset kUnset.
   std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height);
   std::array<int, 16> registerOf;
   registerOf.fill(-1);
   std::vector<int> colours;
+  bool unset = false;
   for (int y = 0; y < height; ++y) {
     const int fromY = sourceOf(y0 + y, picture.height, layout.height);
     const std::uint8_t* line = &picture.pixels[static_cast<std::size_t>(fromY) * picture.width];
     for (int x = 0; x < width; ++x) {
-      const int colour = line[sourceOf(x0 + x, picture.width, layout.width)] & 0x0F;
+      const int fromX = sourceOf(x0 + x, picture.width, layout.width);
+      unsigned char& pixel = pixels[static_cast<std::size_t>(y) * width + x];
+      if (changes != nullptr && !changes->groupChanged(fromX, fromY)) {
+        pixel = kUnset;
+        unset = true;
+        continue;
+      }
+      const int colour = line[fromX] & 0x0F;
       if (registerOf[static_cast<std::size_t>(colour)] < 0) {
         registerOf[static_cast<std::size_t>(colour)] = static_cast<int>(colours.size());
         colours.push_back(colour);
       }
-      pixels[static_cast<std::size_t>(y) * width + x] =
-          static_cast<unsigned char>(registerOf[static_cast<std::size_t>(colour)]);
+      pixel = static_cast<unsigned char>(registerOf[static_cast<std::size_t>(colour)]);
     }
   }
-  // libsixel takes two colours at least.
-  if (colours.size() < 2) colours.push_back(colours.front());
-  std::vector<unsigned char> palette;
-  for (const int colour : colours) {
-    const Rgb8 c = picture.palette[static_cast<std::size_t>(colour)];
-    palette.insert(palette.end(), {c.red, c.green, c.blue});
-  }
-  std::string out;
-  sixel_output_t* output = nullptr;
-  sixel_dither_t* dither = nullptr;
-  if (SIXEL_SUCCEEDED(sixel_output_new(&output, collectSixels, &out, nullptr)) &&
-      SIXEL_SUCCEEDED(sixel_dither_new(&dither, static_cast<int>(colours.size()), nullptr))) {
-    sixel_output_set_palette_type(output, SIXEL_PALETTETYPE_RGB);
-    // A sixth fewer bytes than its usual encoding, for little more time.
-    sixel_output_set_encode_policy(output, SIXEL_ENCODEPOLICY_SIZE);
-    sixel_dither_set_palette(dither, palette.data());
-    sixel_dither_set_pixelformat(dither, SIXEL_PIXELFORMAT_PAL8);
-    if (SIXEL_FAILED(sixel_encode(pixels.data(), width, height, 8, dither, output))) out.clear();
-  }
-  if (dither != nullptr) sixel_dither_unref(dither);
-  if (output != nullptr) sixel_output_unref(output);
+  if (colours.empty()) return {};
+  std::vector<Rgb8> registers;
+  for (const int colour : colours)
+    registers.push_back(picture.palette[static_cast<std::size_t>(colour)]);
+  const std::string out = encodedSixels(pixels, width, height, registers, unset);
   if (out.empty()) return out;
   return cursorTo(layout.column + rect.column, layout.row + rect.row) + out;
 }
@@ -153,7 +207,7 @@ std::string SixelPictures::draw(const PictureChanges& changes, const PictureLayo
   if (!rows) {
     // Nowhere to scroll the kept images out of sight: only a whole picture over them all is
     // sure to be seen whole.
-    return out + sixelsOf(changes.picture(), layout, whole);
+    return out + sixelsOf(changes.picture(), layout, whole, nullptr);
   }
   const int left = kImagesPerRound - imagesThisRound_;
   // An image more brings the next whole picture nearer: it costs a round's share of one, and
@@ -165,8 +219,13 @@ std::string SixelPictures::draw(const PictureChanges& changes, const PictureLayo
     imagesThisRound_ = 0;
     rects = {whole};
   }
+  // A whole picture leaves no pixel out: nothing under it is sure to be right.
+  const bool leaveOut = keepsWhatIsUnder_ && !(rects.size() == 1 && rects[0] == whole);
   for (const CellRect& rect : rects) {
-    out += sixelsOf(changes.picture(), layout, rect);
+    const std::string sixels =
+        sixelsOf(changes.picture(), layout, rect, leaveOut ? &changes : nullptr);
+    if (sixels.empty()) continue;
+    out += sixels;
     ++imagesThisRound_;
   }
   return out;

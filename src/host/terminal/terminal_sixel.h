@@ -30,6 +30,10 @@ class SixelPictures {
                    const TerminalSize& size);
   // The screen was cleared: the whole picture is sent next.
   void forget() { layout_.reset(); }
+  // Whether the terminal shows the images under an image where its pixels are not set (xterm
+  // does; mlterm shows its background there): the unchanged pixels of a rectangle are then
+  // left out.
+  void keepsWhatIsUnder(bool keeps) { keepsWhatIsUnder_ = keeps; }
 
   // What takes every image away before the terminal is given back, and leaves as little of
   // them as possible: cleared, scrolled out of sight, and the images the terminal still keeps
@@ -42,11 +46,13 @@ class SixelPictures {
                                             const PictureLayout& layout);
 
  private:
+  // The sixels of `rect`; with `changes`, only its changed pixels, the others left unset.
   std::string sixelsOf(const IndexedImage& picture, const PictureLayout& layout,
-                       const CellRect& rect) const;
+                       const CellRect& rect, const PictureChanges* changes) const;
 
   std::optional<PictureLayout> layout_;
   bool started_ = false;
+  bool keepsWhatIsUnder_ = false;
   int imagesThisRound_ = 0;
 };
 
