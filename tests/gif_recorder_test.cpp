@@ -126,10 +126,12 @@ TEST(GifRecorder, EachImageIsTheScreenAfterItsFramesShownForItsTime) {
     std::vector<int> delays;  // hundredths of a second
   } cases[] = {
       {20, 100, {2, 2, 2, 2, 2}},
-      {20, 107, {2, 2, 2, 2, 2, 2}},        // the last image: the screen after frame 107
-      {15, 61, {2, 1, 2, 1, 2}},            // 15 ms as the hundredths allow: 30 ms every two
+      // The last image, the screen after frame 107, shown for its 7 frames: 107 ms in all,
+      // 11 hundredths.
+      {20, 107, {2, 2, 2, 2, 2, 1}},
+      {15, 61, {2, 1, 2, 1, 0}},            // 15 ms as the hundredths allow: 30 ms every two
       {1, 9, {0, 0, 0, 0, 1, 0, 0, 0, 0}},  // a millisecond each: a hundredth in ten
-      {300, 250, {30}},                     // fewer frames than an image: the last one alone
+      {300, 250, {25}},                     // fewer frames than an image: the last one alone
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("every " + std::to_string(c.framesPerImage) + ", " + std::to_string(c.frames) +

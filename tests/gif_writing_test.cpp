@@ -53,23 +53,25 @@ Written writeGif(int width, int height, const std::vector<host::EncodedImage>& i
 }
 
 host::EncodedImage compressed(const std::vector<std::uint8_t>& pixels, int width, int height,
-                              host::GifLzwCompressor& compressor) {
+                              host::GifLzwCompressor& compressor, int codeSize = 4) {
   host::EncodedImage image;
   image.width = width;
   image.height = height;
-  compressor.compress(pixels, image.codes);
+  image.codeSize = codeSize;
+  compressor.compress(pixels, codeSize, image.codes);
   return image;
 }
 
 // The pixels back from the decoder, for one image covering the screen: a row, or rows of a
 // thousand (a GIF is at most 65,535 pixels wide).
 std::vector<std::uint8_t> roundTrip(const std::vector<std::uint8_t>& pixels,
-                                    host::GifLzwCompressor& compressor) {
+                                    host::GifLzwCompressor& compressor, int codeSize = 4) {
   const int count = static_cast<int>(pixels.size());
   const int width = count <= 65535 ? count : 1000;
   const int height = count / width;
   EXPECT_EQ(width * height, count);
-  const Written w = writeGif(width, height, {compressed(pixels, width, height, compressor)}, {0});
+  const Written w =
+      writeGif(width, height, {compressed(pixels, width, height, compressor, codeSize)}, {0});
   EXPECT_EQ(w.error, "");
   std::string error;
   const auto movie = readGif(w.bytes, &error);
@@ -81,13 +83,17 @@ std::vector<std::uint8_t> roundTrip(const std::vector<std::uint8_t>& pixels,
 TEST(GifLzw, EveryLengthComesBackAsItWent) {
   // Up to past the length where the codes first reach 12 bits; noise makes a new code at
   // nearly every other pixel. One compressor for all: what an image leaves behind in the
-  // dictionary must not reach the next.
+  // dictionary must not reach the next. At a minimum code size of 5 the pixels take index 16
+  // too, the transparent one past the 16 colours.
   host::GifLzwCompressor compressor;
   std::mt19937 random(17);
-  for (int length = 1; length <= 5000; length += length < 300 ? 1 : 37) {
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(length));
-    for (auto& p : pixels) p = static_cast<std::uint8_t>(random() % 16);
-    ASSERT_EQ(roundTrip(pixels, compressor), pixels) << "noise of " << length << " pixels";
+  for (const int codeSize : {4, 5}) {
+    for (int length = 1; length <= 5000; length += length < 300 ? 1 : 37) {
+      std::vector<std::uint8_t> pixels(static_cast<std::size_t>(length));
+      for (auto& p : pixels) p = static_cast<std::uint8_t>(random() % (codeSize == 4 ? 16 : 17));
+      ASSERT_EQ(roundTrip(pixels, compressor, codeSize), pixels)
+          << "noise of " << length << " pixels, code size " << codeSize;
+    }
   }
 }
 
@@ -114,6 +120,9 @@ TEST(GifLzw, PicturesThatStressTheDictionary) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(roundTrip(c.pixels, compressor), c.pixels) << c.name;
+    std::vector<std::uint8_t> withSixteen = c.pixels;
+    for (auto& p : withSixteen) p = p == 9 ? 16 : p;
+    EXPECT_EQ(roundTrip(withSixteen, compressor, 5), withSixteen) << c.name << ", code size 5";
   }
 }
 

@@ -66,10 +66,11 @@ TEST(RecordEndToEnd, ImageKIsTheScreenshotAfterKTimesNFrames) {
   const struct {
     std::string every;  // the --record-every option, if any
     int n, frames;
-    int delay;
+    std::vector<int> delays;  // hundredths of a second
   } cases[] = {
-      {"", 20, 100, 2},                   // the default: every 20th frame, 20 ms each
-      {"--record-every 30", 30, 100, 3},  // and a last image, after frame 100
+      {"", 20, 100, {2, 2, 2, 2, 2}},  // the default: every 20th frame, 20 ms each
+      // And a last image, after frame 100, shown for its 10 frames.
+      {"--record-every 30", 30, 100, {3, 3, 3, 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("every " + std::to_string(c.n));
@@ -91,7 +92,7 @@ TEST(RecordEndToEnd, ImageKIsTheScreenshotAfterKTimesNFrames) {
     EXPECT_TRUE(movie->loopsForever);
     ASSERT_EQ(movie->images.size(), shotFrames.size());
     for (std::size_t k = 0; k < shotFrames.size(); ++k) {
-      EXPECT_EQ(movie->images[k].delay, c.delay);
+      EXPECT_EQ(movie->images[k].delay, c.delays[k]);
       expectScreen(*movie, k, dir.file(std::to_string(shotFrames[k]) + ".png"));
     }
   }

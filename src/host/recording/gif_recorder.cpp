@@ -24,8 +24,9 @@ void GifRecorder::frameDrawn(platform::Vga& vga) {
 
 void GifRecorder::stop(platform::Vga& vga) {
   if (stopped_) return;
-  // The screen after a last, partial run of frames, or after what the ending wrote on it.
-  takeImage(vga, images_ == 0);
+  // The screen after a last, partial run of frames, or after what the ending wrote on it; or
+  // the screen as it was, for the frames since the last image, which drew nothing new.
+  takeImage(vga, images_ == 0 || frames_ > 0);
   stopped_ = true;
 }
 
@@ -46,6 +47,9 @@ std::string GifRecorder::finish(platform::Vga& vga) {
 }
 
 void GifRecorder::takeImage(platform::Vga& vga, bool evenIfUnchanged) {
+  // An image shown at once after the one before, as the ending's screen may be, is shown for a
+  // millisecond all the same.
+  const std::uint64_t frames = std::max<std::uint64_t>(frames_, 1);
   frames_ = 0;
   if (failed()) return;
   ImageCut& cut = encoders_.nextCut();
@@ -78,6 +82,7 @@ void GifRecorder::takeImage(platform::Vga& vga, bool evenIfUnchanged) {
     }
     begun_ = true;
   }
+  cut.frames = frames;
   encoders_.submit();
   ++images_;
 }
@@ -103,18 +108,12 @@ void GifRecorder::cutWholeScreen(const platform::Vga& vga, ImageCut& cut) {
 // On an encoding thread, one at a time, in the images' order.
 void GifRecorder::write(const EncodedImage& image) {
   if (failed()) return;
-  if (const std::string error = writer_.add(image, delayOf(++written_)); !error.empty()) {
-    fail(error);
-  }
-}
-
-// N milliseconds in the hundredths of a second that GIF counts in: when N is no multiple of
-// ten, the delays round so that the images' total stays true.
-int GifRecorder::delayOf(std::uint64_t image) const {
-  const auto hundredthsAt = [this](std::uint64_t images) {
-    return (images * framesPerImage_ + 5) / 10;
-  };
-  return static_cast<int>(hundredthsAt(image) - hundredthsAt(image - 1));
+  // The image's milliseconds in the hundredths of a second that GIF counts in: rounded where
+  // the images' times add up, so that the total stays true.
+  const std::uint64_t before = (shownFor_ + 5) / 10;
+  shownFor_ += image.frames;
+  const int delay = static_cast<int>((shownFor_ + 5) / 10 - before);
+  if (const std::string error = writer_.add(image, delay); !error.empty()) fail(error);
 }
 
 void GifRecorder::fail(const std::string& reason) {

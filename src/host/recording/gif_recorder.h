@@ -13,8 +13,9 @@
 namespace host {
 
 // A recording of the screen as an animated GIF, for any host: an image after every N-th frame
-// and a last one when it stops (the program's ending, or the window's key), each shown for N
-// milliseconds, so that it plays at a thousand frames a second. The colour table is the 16
+// and a last one when it stops (the program's ending, or the window's key), each shown for as
+// many milliseconds as it has frames (N, and the last one those since the one before), so that
+// it plays at a thousand frames a second. The colour table is the 16
 // colours the attributes show, each pixel's index its attribute; each image after the first
 // holds only the box in which the screen changed. The host tells it of each frame drawn and
 // of the stop, and ends the run when it has failed.
@@ -42,7 +43,6 @@ class GifRecorder {
   void takeImage(platform::Vga& vga, bool evenIfUnchanged);
   void cutWholeScreen(const platform::Vga& vga, ImageCut& cut);
   void write(const EncodedImage& image);
-  int delayOf(std::uint64_t image) const;
   void fail(const std::string& reason);
 
   OutputFile& file_;
@@ -58,7 +58,7 @@ class GifRecorder {
   // once it has seen `failed_`, and touches the writer only before the first image and after
   // the last.
   GifWriter writer_;
-  std::uint64_t written_ = 0;  // images written to the file
+  std::uint64_t shownFor_ = 0;  // milliseconds, of the images written
   std::string failure_;
   std::atomic<bool> failed_{false};
   // Last, so that its threads are done before anything they write to goes.
