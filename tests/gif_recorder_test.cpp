@@ -1,7 +1,5 @@
 // The recorder on the program's own machine: the box each image is cut to, and the GIF it
 // writes, decoded by the GIF library, image after image against the screen it recorded.
-#include "host/recording/gif_recorder.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
@@ -12,9 +10,11 @@
 #include "gif_reading.h"
 #include "host/output/output_file.h"
 #include "host/recording/recorded_picture.h"
+#include "host/recording/screen_recorder.h"
 #include "host/shared/screen_image.h"
 #include "run_binary.h"
 #include "smear/smear_program.h"
+#include "webp_reading.h"
 
 namespace {
 
@@ -97,7 +97,8 @@ struct RecordedRun {
   std::string error;
 };
 
-RecordedRun recordRun(int framesPerImage, int frames, int threads) {
+RecordedRun recordRun(int framesPerImage, int frames, int threads,
+                      host::RecordingFormat format = host::RecordingFormat::Gif) {
   ScreenKeepingHost host;
   drawing_testing::startInMode12(host);
   TemporaryDirectory dir;
@@ -106,7 +107,8 @@ RecordedRun recordRun(int framesPerImage, int frames, int threads) {
   run.error = file.open(dir.file("r.gif"));
   if (!run.error.empty()) return run;
   {
-    host::GifRecorder recorder(file, static_cast<std::uint64_t>(framesPerImage), threads);
+    host::ScreenRecorder recorder(file, static_cast<std::uint64_t>(framesPerImage), format,
+                                  threads);
     for (int frame = 1; frame <= frames; ++frame) {
       smear::drawFrame();
       recorder.frameDrawn(platform::pc.vga);
@@ -120,7 +122,7 @@ RecordedRun recordRun(int framesPerImage, int frames, int threads) {
   return run;
 }
 
-TEST(GifRecorder, EachImageIsTheScreenAfterItsFramesShownForItsTime) {
+TEST(ScreenRecorder, EachImageIsTheScreenAfterItsFramesShownForItsTime) {
   const struct {
     int framesPerImage, frames;
     std::vector<int> delays;  // hundredths of a second
@@ -159,9 +161,60 @@ TEST(GifRecorder, EachImageIsTheScreenAfterItsFramesShownForItsTime) {
   }
 }
 
+// The same runs as a WebP, read back by libwebp's animation decoder: the screens in their
+// colours, each until the time its frames end; the decoder shows a screen that did not change
+// as one frame, for the time of both.
+TEST(ScreenRecorder, AWebpShowsTheSameScreensForTheSameTimes) {
+  const struct {
+    int framesPerImage, frames, threads;
+  } cases[] = {{20, 100, 1}, {20, 107, 0}, {15, 61, 1}, {1, 9, 1}, {300, 250, 0}, {300, 650, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("every " + std::to_string(c.framesPerImage) + ", " + std::to_string(c.frames) +
+                 " frames");
+    const RecordedRun run =
+        recordRun(c.framesPerImage, c.frames, c.threads, host::RecordingFormat::Webp);
+    ASSERT_EQ(run.error, "");
+    const auto movie = testing_support::readWebp(run.gif);
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(movie->width, 640);
+    EXPECT_EQ(movie->height, 480);
+    // What a viewer shows until when: the screens in colour, those that did not change merged.
+    struct Shown {
+      int until;
+      std::vector<std::array<std::uint8_t, 3>> screen;
+    };
+    std::vector<Shown> expected;
+    for (std::size_t k = 0; k < run.screens.size(); ++k) {
+      const host::IndexedImage& image = run.screens[k];
+      const int until = std::min(static_cast<int>(k + 1) * c.framesPerImage, c.frames);
+      std::vector<std::array<std::uint8_t, 3>> screen(image.pixels.size());
+      for (std::size_t i = 0; i < screen.size(); ++i) {
+        const host::Rgb8 colour = image.palette[image.pixels[i]];
+        screen[i] = {colour.red, colour.green, colour.blue};
+      }
+      if (!expected.empty() && expected.back().screen == screen) {
+        expected.back().until = until;
+      } else {
+        expected.push_back({until, std::move(screen)});
+      }
+    }
+    ASSERT_EQ(movie->frames.size(), expected.size());
+    // One screen alone makes a still picture, which has no time.
+    if (expected.size() > 1) {
+      EXPECT_EQ(movie->loopCount, 0);
+    }
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+      if (expected.size() > 1) {
+        EXPECT_EQ(movie->frames[k].endsAt, expected[k].until) << "frame " << k + 1;
+      }
+      EXPECT_TRUE(movie->frames[k].screen == expected[k].screen) << "frame " << k + 1;
+    }
+  }
+}
+
 // Two recordings of one run at once, as the window's key makes one beside --record's, each at
 // its own pace: each image of either is the screen it was taken from.
-TEST(GifRecorder, TwoRecordingsAtOnceEachSeeEveryChange) {
+TEST(ScreenRecorder, TwoRecordingsAtOnceEachSeeEveryChange) {
   ScreenKeepingHost host;
   drawing_testing::startInMode12(host);
   TemporaryDirectory dir;
@@ -170,7 +223,8 @@ TEST(GifRecorder, TwoRecordingsAtOnceEachSeeEveryChange) {
   ASSERT_EQ(fileB.open(dir.file("b.gif")), "");
   std::vector<host::IndexedImage> screensA, screensB;
   {
-    host::GifRecorder a(fileA, 5, 1), b(fileB, 7, 1);
+    host::ScreenRecorder a(fileA, 5, host::RecordingFormat::Gif, 1),
+        b(fileB, 7, host::RecordingFormat::Gif, 1);
     for (int frame = 1; frame <= 140; ++frame) {
       smear::drawFrame();
       a.frameDrawn(platform::pc.vga);
@@ -194,7 +248,7 @@ TEST(GifRecorder, TwoRecordingsAtOnceEachSeeEveryChange) {
   }
 }
 
-TEST(GifRecorder, TheFileIsTheSameWhateverTheNumberOfThreads) {
+TEST(ScreenRecorder, TheFileIsTheSameWhateverTheNumberOfThreads) {
   const RecordedRun alone = recordRun(20, 2000, 0);
   ASSERT_EQ(alone.error, "");
   for (const int threads : {1, 5}) {
@@ -204,13 +258,13 @@ TEST(GifRecorder, TheFileIsTheSameWhateverTheNumberOfThreads) {
   }
 }
 
-TEST(GifRecorder, AnUnchangedScreenIsOneUnchangedPixel) {
+TEST(ScreenRecorder, AnUnchangedScreenIsOneUnchangedPixel) {
   ScreenKeepingHost host;
   drawing_testing::startInMode12(host);
   TemporaryDirectory dir;
   host::OutputFile file;
   ASSERT_EQ(file.open(dir.file("r.gif")), "");
-  host::GifRecorder recorder(file, 2, 0);
+  host::ScreenRecorder recorder(file, 2, host::RecordingFormat::Gif, 0);
   drawing_testing::fillScreen(6);
   for (int frame = 0; frame < 4; ++frame) recorder.frameDrawn(platform::pc.vga);
   // The screen as the last image showed it: no image more.
@@ -224,13 +278,13 @@ TEST(GifRecorder, AnUnchangedScreenIsOneUnchangedPixel) {
   EXPECT_EQ(second.screen, std::vector<std::uint8_t>(640 * 480, 6));
 }
 
-TEST(GifRecorder, ARunThatNeverReachedTheGraphicsShowsItsTextScreen) {
+TEST(ScreenRecorder, ARunThatNeverReachedTheGraphicsShowsItsTextScreen) {
   ScreenKeepingHost host;
   testing_support::powerOnReportingToStream(host);
   TemporaryDirectory dir;
   host::OutputFile file;
   ASSERT_EQ(file.open(dir.file("r.gif")), "");
-  host::GifRecorder recorder(file, 20, 0);
+  host::ScreenRecorder recorder(file, 20, host::RecordingFormat::Gif, 0);
   ASSERT_EQ(recorder.finish(platform::pc.vga), "");
   const auto movie = readGif(readFile(dir.file("r.gif")));
   ASSERT_TRUE(movie);
@@ -241,12 +295,12 @@ TEST(GifRecorder, ARunThatNeverReachedTheGraphicsShowsItsTextScreen) {
   EXPECT_EQ(movie->images[0].screen, text.pixels);
 }
 
-TEST(GifRecorder, AWriteThatFailsEndsTheRecording) {
+TEST(ScreenRecorder, AWriteThatFailsEndsTheRecording) {
   ScreenKeepingHost host;
   drawing_testing::startInMode12(host);
   host::OutputFile file;
   ASSERT_EQ(file.open("/dev/full"), "");
-  host::GifRecorder recorder(file, 1, 0);
+  host::ScreenRecorder recorder(file, 1, host::RecordingFormat::Gif, 0);
   // What is written is held up to 256 KiB before it goes to the device: some thousands of images.
   for (int frame = 0; frame < 5000 && !recorder.failed(); ++frame) {
     smear::drawFrame();

@@ -9,15 +9,17 @@
 
 namespace host {
 
-// One image of an animated GIF: where it lies on the screen, the index that leaves the pixel
-// below it as it was (-1: none), and its pixels as an LZW code stream (GifLzwCompressor) of
-// that minimum code size.
+// One image of a recording, as the file takes it: where it lies on the screen, the index that
+// leaves the pixel below it as it was (-1: none), and its pixels as an LZW code stream
+// (GifLzwCompressor) of that minimum code size.
 struct EncodedImage {
   int left = 0, top = 0, width = 0, height = 0;
   std::uint64_t frames = 0;  // that the image stands for: its milliseconds
   int transparent = -1;
   int codeSize = 4;
   std::vector<std::uint8_t> codes;
+  // For a WebP instead of the codes: the box's colour attributes, row after row.
+  std::vector<std::uint8_t> pixels;
 };
 
 // An animated GIF written into an open stream: the screen's size and the 16 colours as its one

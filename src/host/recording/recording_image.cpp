@@ -192,10 +192,20 @@ bool ImageEncoder::markStayedRuns(std::span<std::uint8_t> pixels,
 void ImageEncoder::encodeTogether(std::span<const ImageCut* const> cuts,
                                   std::span<EncodedImage* const> images) {
   GifLzwCompressor::Image compressed[kTogether];
+  std::size_t toCompress = 0;
   const std::size_t count = std::min(cuts.size(), kTogether);
   for (std::size_t i = 0; i < count; ++i) {
     const ImageCut& cut = *cuts[i];
     EncodedImage& image = *images[i];
+    if (!cut.forGif) {
+      image.left = cut.left;
+      image.top = cut.top;
+      image.width = cut.width;
+      image.height = cut.height;
+      image.frames = cut.frames;
+      boxPixels(cut, image.pixels, stayed_);
+      continue;
+    }
     image.left = cut.left;
     image.top = cut.top;
     image.width = cut.width;
@@ -216,15 +226,16 @@ void ImageEncoder::encodeTogether(std::span<const ImageCut* const> cuts,
         image.codeSize = allUsed ? 5 : 4;
       }
     }
-    compressed[i].pixels = pixels;
-    compressed[i].minimumCodeSize = image.codeSize;
-    compressed[i].codes = &image.codes;
+    GifLzwCompressor::Image& c = compressed[toCompress++];
+    c.pixels = pixels;
+    c.minimumCodeSize = image.codeSize;
+    c.codes = &image.codes;
     if (image.transparent >= 0) {
-      compressed[i].stretches = stretches_[i];
-      compressed[i].repeated = static_cast<std::uint8_t>(image.transparent);
+      c.stretches = stretches_[i];
+      c.repeated = static_cast<std::uint8_t>(image.transparent);
     }
   }
-  compressor_.compress(std::span(compressed, count));
+  compressor_.compress(std::span(compressed, toCompress));
 }
 
 }  // namespace host

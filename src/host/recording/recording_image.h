@@ -24,6 +24,8 @@ struct ImageCut {
   std::vector<std::uint8_t> changed;
   // Any other screen (the text screen): the box's pixels as colour attributes, row after row.
   std::vector<std::uint8_t> pixels;
+  // The image goes into a GIF, as codes; else into a WebP, as the box's pixels.
+  bool forGif = true;
 
   // The buffers only grow, keeping their room from image to image: made larger, a vector
   // clears what it gains.

@@ -21,7 +21,8 @@ CommonHost::CommonHost(const Options& options, RunFiles& files)
       files_(files),
       stderrIsTerminal_(isatty(2) == 1 && !standardDescriptorWasClosed(2)) {
   if (files.record.isOpen()) {
-    recorder_ = std::make_unique<GifRecorder>(files.record, options.framesPerImage);
+    recorder_ = std::make_unique<ScreenRecorder>(files.record, options.framesPerImage,
+                                                 options.recordingFormat());
   }
 }
 

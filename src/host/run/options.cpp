@@ -103,8 +103,16 @@ ParseOutcome parseOptions(int argc, char** argv) {
                  "Write the screen as a PNG to FILE when the program's ending begins")
       ->type_name("FILE");
   app.add_option("--record", o.recordFile,
-                 "Record the run as an animated GIF in FILE (-: standard output)")
+                 "Record the run as an animated GIF, or WebP (FILE.webp), in FILE (-: standard "
+                 "output)")
       ->type_name("FILE");
+  std::string recordFormat;
+  app.add_option("--record-format", recordFormat,
+                 "A recording's format where FILE's name does not say (-, a FIFO), and the "
+                 "window's Ctrl-Del's")
+      ->check(CLI::IsMember({"gif", "webp"}))
+      ->type_name("gif|webp")
+      ->default_str("gif");
   app.add_option("--record-every", o.framesPerImage,
                  "A recording's image after every N-th frame, each shown N ms")
       ->check(
@@ -175,8 +183,9 @@ ParseOutcome parseOptions(int argc, char** argv) {
       "  PrtSc, Ctrl-Ins      save the screen as smear-N.png in the current directory (Ctrl-Ins\n"
       "                       where the desktop takes PrtSc for itself)\n"
       "  Ctrl-Up, Ctrl-Down   twice or half as many frames a second\n"
-      "  Ctrl-Del             start and stop a recording into smear-N.gif in the current\n"
-      "                       directory (an image every --record-every frames)\n"
+      "  Ctrl-Del             start and stop a recording into smear-N.gif (--record-format\n"
+      "                       webp: .webp) in the current directory (an image every\n"
+      "                       --record-every frames)\n"
       "The window's title shows the speed once changed, a pause, a recording, and a saved\n"
       "screenshot or recording.\n"
       "In the terminal (--terminal), Ctrl-Up, Ctrl-Down and Pause act as in the window.\n"
@@ -244,6 +253,19 @@ ParseOutcome parseOptions(int argc, char** argv) {
   }
   if (app.count("--record") > 0 && o.recordFile.empty()) {
     return fail("--record: the file name is empty");
+  }
+  // The name says the format, or --record-format does; where both do, they must agree.
+  if (!recordFormat.empty()) {
+    o.recordFormat = recordFormat == "webp" ? RecordingFormat::Webp : RecordingFormat::Gif;
+  }
+  if (const auto named = formatNamedBy(o.recordFile)) {
+    if (o.recordFormat && *o.recordFormat != *named) {
+      return fail("--record '" + o.recordFile + "' names a " +
+                  (*named == RecordingFormat::Gif ? "GIF" : "WebP") +
+                  " file, and --record-format " + recordFormat +
+                  " another format; give a name ending in ." + recordFormat);
+    }
+    o.recordFormat = named;
   }
   // Two writers of one file: one of them would be lost.
   const std::pair<const char*, const std::string*> outputs[] = {
