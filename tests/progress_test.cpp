@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/run/progress_line.h"
 #include "host/shared/key_script.h"
 #include "platform/key_names.h"
+#include "pty_smear.h"
 #include "run_binary.h"
 
 namespace {
@@ -16,21 +19,97 @@ using testing_support::readFile;
 using testing_support::shellQuote;
 using testing_support::TemporaryDirectory;
 
-TEST(ProgressLine, SaysFramesDoneOfAllTheRateAndTheTimeLeft) {
+using Figures = host::ProgressLine::Figures;
+
+Figures run(std::uint64_t done, std::uint64_t total, double framesPerSecond) {
+  Figures f;
+  f.done = done;
+  f.total = total;
+  f.framesPerSecond = framesPerSecond;
+  return f;
+}
+
+TEST(ProgressLine, SaysTheShareDoneTheFramesTheRateTheTimeLeftAndTheRecording) {
+  const Figures plain = run(65536, 45000000, 1190476.2);
+  Figures gif = plain;
+  gif.recording = true;
+  gif.written = 12'345'678;
+  gif.expected = 8'476'543'210;
+  Figures webp = plain;
+  webp.recording = true;
+  webp.expected = 27'500'000;
   const struct {
-    std::uint64_t done, total;
-    double rate;
+    Figures figures;
+    int columns;
     const char* text;
   } cases[] = {
-      {65536, 45000000, 1190476.2,
-       "smear: 65,536 of 45,000,000 frames, 1,190,476 a second, 38 s left"},
-      {1000, 3000000, 10000, "smear: 1,000 of 3,000,000 frames, 10,000 a second, 5 min 0 s left"},
-      {0, 100, 0, "smear: 0 of 100 frames, 0 a second"},
-      {5, 8000000000, 1000,
-       "smear: 5 of 8,000,000,000 frames, 1,000 a second, 2,222 h 13 min left"},
+      {plain, 200, "smear: 0%, 65,536 of 45,000,000 frames, 1,190,476 a second, 38 s left"},
+      {run(1000, 3000000, 10000), 200,
+       "smear: 0%, 1,000 of 3,000,000 frames, 10,000 a second, 5 min 0 s left"},
+      {run(0, 100, 0), 200, "smear: 0%, 0 of 100 frames, 0 a second"},
+      {run(5, 8000000000, 1000), 200,
+       "smear: 0%, 5 of 8,000,000,000 frames, 1,000 a second, 2,222 h 13 min left"},
+      {run(150000, 200000, 100000), 200,
+       "smear: 75%, 150,000 of 200,000 frames, 100,000 a second, 1 s left"},
+      {gif, 200,
+       "smear: 0%, 65,536 of 45,000,000 frames, 1,190,476 a second, 38 s left, recording 12.3 MB "
+       "of about 8.5 GB"},
+      {webp, 200,
+       "smear: 0%, 65,536 of 45,000,000 frames, 1,190,476 a second, 38 s left, recording, about "
+       "27.5 MB at the end"},
+      // Narrower, the rate goes first, then the frames, the name, the recording, the time.
+      {gif, 80, "smear: 0%, 65,536 of 45,000,000 frames, 38 s left, 12.3 MB of ~8.5 GB"},
+      {gif, 40, "smear: 0%, 38 s left, 12.3 MB of ~8.5 GB"},
+      {gif, 39, "0%, 38 s left, 12.3 MB of ~8.5 GB"},
+      {gif, 20, "0%, 38 s left"},
+      {gif, 5, "0%"},
+      {gif, 1, ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(host::ProgressLine::text(c.done, c.total, c.rate), c.text);
+    const std::string text = host::ProgressLine::text(c.figures, c.columns);
+    EXPECT_EQ(text, c.text) << c.columns << " columns";
+    EXPECT_LE(static_cast<int>(text.size()), c.columns);
+  }
+}
+
+TEST(ProgressLine, SaysSizesAndSumsTheRunUp) {
+  const struct {
+    std::uint64_t bytes;
+    const char* text;
+  } sizes[] = {{0, "0 B"},          {999, "999 B"},           {1000, "1.0 kB"},
+               {85'049, "85.0 kB"}, {850'490, "850 kB"},      {12'345'678, "12.3 MB"},
+               {999'960, "1.0 MB"}, {1'234'567'890, "1.2 GB"}};
+  for (const auto& c : sizes) EXPECT_EQ(host::ProgressLine::bytesText(c.bytes), c.text);
+  EXPECT_EQ(host::ProgressLine::summary(200000, 1.6, 4'700'000),
+            "smear: 200,000 frames in 1.60 s (125,000 a second), recording 4.7 MB");
+  EXPECT_EQ(host::ProgressLine::summary(3000000, 125, std::nullopt),
+            "smear: 3,000,000 frames in 2 min 5 s (24,000 a second)");
+  EXPECT_EQ(host::ProgressLine::summary(200000, 1.6, 4'700'000, 50),
+            "smear: 200,000 frames in 1.60 s, recording 4.7 MB");
+  EXPECT_EQ(host::ProgressLine::summary(200000, 1.6, 4'700'000, 39),
+            "smear: 200,000 frames, 1.60 s, 4.7 MB");
+  EXPECT_EQ(host::ProgressLine::summary(200000, 1.6, 4'700'000, 30),
+            "200,000 frames, 1.60 s, 4.7 MB");
+}
+
+// What a recording is expected to take, against what the program's own took (scripts and the
+// README have these): within a fifth, either way.
+TEST(ProgressLine, ExpectsRecordingsOfTheSizeTheyHave) {
+  const struct {
+    host::RecordingFormat format;
+    std::uint64_t frames, framesPerImage, bytes;
+  } cases[] = {
+      {host::RecordingFormat::Gif, 100000, 20, 23'767'549},
+      {host::RecordingFormat::Gif, 100000, 1, 92'558'313},
+      {host::RecordingFormat::Gif, 100000, 100, 19'454'180},
+      {host::RecordingFormat::Gif, 1000000, 20, 250'165'417},
+      {host::RecordingFormat::Webp, 100000, 20, 18'884'766},
+  };
+  for (const auto& c : cases) {
+    const double expected = static_cast<double>(
+        host::ProgressLine::expectedRecordingBytes(c.format, c.frames, c.framesPerImage));
+    EXPECT_NEAR(expected / static_cast<double>(c.bytes), 1.0, 0.2)
+        << c.frames << " frames, every " << c.framesPerImage;
   }
 }
 
@@ -77,8 +156,8 @@ TEST(ProgressEndToEnd, ALongRunOfKnownLengthShowsHowFarItHasCome) {
     const char* arguments;
     const char* said;  // empty: no line at all
   } cases[] = {
-      {"--frames 200000", " of 200,000 frames, "},
-      {"--keys 150000:Ctrl-Up,200000:x", " of 200,000 frames, "},
+      {"--frames 200000", "32%, 65,536 of 200,000 frames, "},
+      {"--keys 150000:Ctrl-Up,200000:x", "32%, 65,536 of 200,000 frames, "},
       {"--keys 200000:F1 --keyboard basic", ""},
       {"--keys 1:?", ""},
   };
@@ -88,13 +167,76 @@ TEST(ProgressEndToEnd, ALongRunOfKnownLengthShowsHowFarItHasCome) {
       EXPECT_EQ(shown.find("frames"), std::string::npos) << c.arguments << ": " << shown;
       continue;
     }
-    // Drawn at the first look, after 65,536 frames, and taken off at the end.
-    EXPECT_NE(shown.find("\r\033[Ksmear: 65,536" + std::string(c.said)), std::string::npos)
+    // Drawn at the first look, after 65,536 frames, and at the end taken off for the summary.
+    EXPECT_NE(shown.find("\r\033[Ksmear: " + std::string(c.said)), std::string::npos)
         << c.arguments << ": " << shown;
-    EXPECT_NE(shown.find(" a second, "), std::string::npos) << shown;
-    const std::string clear = "\r\033[K";
-    EXPECT_EQ(shown.substr(shown.rfind(clear)), clear) << c.arguments << ": " << shown;
+    const std::string clear = "\r\033[K", summary = "smear: 200,000 frames in ";
+    EXPECT_EQ(shown.substr(shown.rfind(clear) + clear.size(), summary.size()), summary)
+        << c.arguments << ": " << shown;
   }
+}
+
+// In a terminal of 40 columns and of 200, every line drawn fits (one column to spare, so that
+// none wraps), the wide one says all, and the summary that stays gives the file's size.
+TEST(ProgressEndToEnd, TheLineFitsTheTerminalAndASummaryStays) {
+  for (const int columns : {40, 200}) {
+    SCOPED_TRACE(std::to_string(columns) + " columns");
+    TemporaryDirectory dir;
+    testing_support::PtySetup setup;
+    setup.columns = columns;
+    setup.arguments = {"--headless", "--frames", "300000", "--record", dir.file("r.gif")};
+    testing_support::PtySmear smear(setup);
+    ASSERT_TRUE(smear.started());
+    const int status = smear.waitForEnd();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << smear.output;
+    const std::string& shown = smear.output;
+    const std::string clear = "\r\033[K";
+    std::vector<std::string> lines;
+    for (std::size_t at = shown.find(clear); at != std::string::npos;) {
+      const std::size_t next = shown.find(clear, at + clear.size());
+      lines.push_back(shown.substr(at + clear.size(), next == std::string::npos
+                                                          ? std::string::npos
+                                                          : next - at - clear.size()));
+      at = next;
+    }
+    ASSERT_GE(lines.size(), 2u) << shown;
+    // The last is the summary, on a line of its own (the terminal ends it with CR LF).
+    const std::string summary = lines.back();
+    lines.pop_back();
+    bool saidAll = false;
+    for (const std::string& line : lines) {
+      if (line.empty()) continue;  // taken off
+      EXPECT_LE(static_cast<int>(line.size()), columns - 1) << line;
+      EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+      EXPECT_NE(line.find('%'), std::string::npos) << line;
+      saidAll = saidAll || (line.find(" of 300,000 frames, ") != std::string::npos &&
+                            line.find(" a second, ") != std::string::npos &&
+                            line.find(", recording ") != std::string::npos &&
+                            line.find(" of about ") != std::string::npos);
+    }
+    EXPECT_EQ(saidAll, columns == 200) << shown;
+    const std::string size =
+        host::ProgressLine::bytesText(std::filesystem::file_size(dir.file("r.gif")));
+    EXPECT_EQ(summary.substr(summary.size() - 2), "\r\n") << summary;
+    EXPECT_LE(static_cast<int>(summary.size()) - 2, columns - 1) << summary;
+    EXPECT_EQ(summary.rfind("smear: 300,000 frames", 0), 0u) << summary;
+    EXPECT_NE(summary.find(size + "\r\n"), std::string::npos) << summary << " for " << size;
+  }
+}
+
+// A recording expected to pass a gigabyte says so at the start; the line then goes on as ever.
+TEST(ProgressEndToEnd, ARecordingOfMoreThanAGigabyteIsSaidAtTheStart) {
+  testing_support::PtySetup setup;
+  setup.arguments = {"--headless", "--frames", "5000000", "--record", "/dev/null"};
+  testing_support::PtySmear smear(setup);
+  ASSERT_TRUE(smear.started());
+  EXPECT_TRUE(smear.readUntilContains("%,"));
+  smear.signal(SIGTERM);
+  smear.waitForEnd();
+  EXPECT_EQ(
+      smear.output.rfind("smear: the recording of 5,000,000 frames will be about 1.2 GB\r\n", 0),
+      0u)
+      << smear.output;
 }
 
 TEST(ProgressEndToEnd, NothingWhenStandardErrorIsNoTerminal) {
