@@ -176,6 +176,22 @@ TEST(RecordEndToEnd, TheLastImageIsShownForItsFrames) {
   EXPECT_EQ(webp->frames.back().endsAt, 1005);
 }
 
+// scripts/gif-size.sh on a run of 10,000 frames: the GIF no larger than gifsicle -O3 makes it.
+TEST(RecordEndToEnd, TheGifIsNoLargerThanTheOptimiserMakesIt) {
+  if (std::system("command -v gifsicle > /dev/null 2>&1") != 0) {
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") FAIL() << "gifsicle is missing";
+    GTEST_SKIP() << "gifsicle is missing (bash scripts/install-dependencies.sh --tests)";
+  }
+  TemporaryDirectory dir;
+  const ShellResult r = shell(dir, "SMEAR=\"$SMEAR\" bash " +
+                                       shellQuote(std::string(SMEAR_SOURCE_DIR) +
+                                                  "/scripts/gif-size.sh") +
+                                       " 10000");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("10,000 "), std::string::npos) << r.out;
+}
+
 TEST(RecordEndToEnd, TheLastImageIsTheScreenWhenTheEndingBegins) {
   // After "?" the credit line is written, and the key script has no key left for the wait.
   TemporaryDirectory dir;
