@@ -2,6 +2,7 @@
 // writes, decoded by the GIF library, image after image against the screen it recorded.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 #include <string>
 #include <vector>
@@ -87,6 +88,44 @@ TEST(RecordedPicture, WhatTheFramesNoteAsDrawnHoldsEveryChange) {
       ASSERT_EQ(a.codes, b.codes) << framesPerImage << " " << image;
       ASSERT_EQ(a.transparent, b.transparent) << framesPerImage << " " << image;
     }
+  }
+}
+
+// Which stayed pixels an image leaves transparent (T here), row by row over a box 12 wide:
+// digits are colours, a stayed pixel is lower case (its colour a letter from a), a changed one
+// upper case.
+TEST(ImageEncoder, LeavesTransparentTheRunsOfStayedPixelsThatCompressBetter) {
+  const struct {
+    const char* name;
+    const char* box;  // rows of 12
+    const char* marked;
+  } cases[] = {
+      {"to the row's end, from 4", "Aaaaaaaaaaab", "ATTTTTTTTTTT"},
+      {"to the row's end, 3", "ABCDEFGHIabc", "ABCDEFGHIabc"},
+      {"between changes, 7", "AbcdefghIJKL", "AbcdefghIJKL"},
+      {"between changes, 8", "AbcdefghiJKL", "ATTTTTTTTJKL"},
+      {"over a row's end", "ABCDEFGHIJabcdBCDEFGHIJKLM", "ABCDEFGHIJTTTTBCDEFGHIJKLM"},
+      {"one colour beside its own", "BbbbbbbbbbbC", "BbbbbbbbbbbC"},
+      {"one colour beside another", "AbbbbbbbbbbC", "ATTTTTTTTTTC"},
+  };
+  for (const auto& c : cases) {
+    const std::string box = c.box;
+    std::vector<std::uint8_t> pixels, stayed;
+    for (const char p : box) {
+      const bool still = std::islower(static_cast<unsigned char>(p)) != 0;
+      pixels.push_back(static_cast<std::uint8_t>(std::tolower(p) - 'a'));
+      stayed.push_back(still ? 1 : 0);
+    }
+    std::vector<std::uint64_t> bits(stayed.size() / 64 + 2, 0);
+    for (std::size_t i = 0; i < stayed.size(); ++i)
+      bits[i / 64] |= std::uint64_t{stayed[i]} << (i % 64);
+    std::vector<host::GifLzwCompressor::Stretch> stretches;
+    host::ImageEncoder::markStayedRuns(pixels, bits, 12, 15, stretches);
+    std::string marked;
+    for (std::size_t i = 0; i < box.size(); ++i) {
+      marked += pixels[i] == 15 ? 'T' : box[i];
+    }
+    EXPECT_EQ(marked, c.marked) << c.name;
   }
 }
 

@@ -3,6 +3,7 @@
 // afresh, and the file around them (colour table, delays, transparency, the loop).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -123,6 +124,52 @@ TEST(GifLzw, PicturesThatStressTheDictionary) {
     std::vector<std::uint8_t> withSixteen = c.pixels;
     for (auto& p : withSixteen) p = p == 9 ? 16 : p;
     EXPECT_EQ(roundTrip(withSixteen, compressor, 5), withSixteen) << c.name << ", code size 5";
+  }
+}
+
+// Images compressed side by side, and stretches of one index taken a dictionary string at a
+// time, give the codes each image has alone, pixel by pixel: over lengths at which the
+// dictionary fills and starts afresh, stretches at the start and the end, long and short.
+TEST(GifLzw, TogetherAndByStretchesAsAlone) {
+  std::mt19937 random(23);
+  host::GifLzwCompressor together, alone;
+  for (int round = 0; round < 40; ++round) {
+    using Stretch = host::GifLzwCompressor::Stretch;
+    std::vector<std::uint8_t> pixels[2];
+    std::vector<Stretch> stretches[2];
+    for (int i = 0; i < 2; ++i) {
+      // Past 65,535 pixels, whole rows of a thousand, as roundTrip takes them.
+      const std::size_t length = round < 20 ? 1 + random() % 3000 : 1000 * (1 + random() % 120);
+      pixels[i].resize(length);
+      for (std::size_t at = 0; at < length;) {
+        const std::size_t run = std::min<std::size_t>(length - at, 1 + random() % 300);
+        if (random() % 2 == 0) {
+          std::fill_n(pixels[i].begin() + static_cast<std::ptrdiff_t>(at), run, 16);
+          if (run >= 16 && (stretches[i].empty() || stretches[i].back().end < at)) {
+            stretches[i].push_back(
+                {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at + run)});
+          }
+        } else {
+          for (std::size_t k = 0; k < run; ++k) pixels[i][at + k] = random() % 16;
+        }
+        at += run;
+      }
+    }
+    std::vector<std::uint8_t> codes[2], expected[2];
+    host::GifLzwCompressor::Image images[2];
+    for (int i = 0; i < 2; ++i) {
+      images[i].pixels = pixels[i];
+      images[i].minimumCodeSize = 5;
+      images[i].codes = &codes[i];
+      images[i].stretches = stretches[i];
+      images[i].repeated = 16;
+      alone.compress(pixels[i], 5, expected[i]);
+    }
+    together.compress(images);
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(codes[i] == expected[i]) << "round " << round << ", image " << i;
+      ASSERT_EQ(roundTrip(pixels[i], alone, 5), pixels[i]) << "round " << round;
+    }
   }
 }
 
