@@ -156,7 +156,8 @@ TEST_F(Install, TheIconsAreTheProgramsPictureAtEachSize) {
   EXPECT_LE(std::stoi(colours.output), 16) << colours.output;
 }
 
-// The options that `smear --help` lists: "-h", "--help", "--headless", ...
+// The options that `smear --help` lists, each line "  -h, --help   Print ..." or
+// "  --keys LIST   Scripted ...": "-h", "--help", "--headless", ...
 std::set<std::string> helpOptions() {
   const auto help = testing_support::runSmear({"--help"});
   std::istringstream lines(help.out);
@@ -164,9 +165,12 @@ std::set<std::string> helpOptions() {
   std::string line;
   while (std::getline(lines, line)) {
     if (line.rfind("  -", 0) != 0) continue;
-    std::istringstream names(line.substr(2, line.find(' ', 2) - 2));
+    std::istringstream names(line.substr(2, line.find("  ", 2) - 2));
     std::string name;
-    while (std::getline(names, name, ',')) options.insert(name);
+    while (std::getline(names, name, ',')) {
+      name = name.substr(name.find_first_not_of(' '));
+      options.insert(name.substr(0, name.find_first_of(" [")));
+    }
   }
   return options;
 }
