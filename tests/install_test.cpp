@@ -87,6 +87,9 @@ TEST_F(Install, PutsTheProgramItsPageItsMenuEntryAndItsHackWhereTheyBelong) {
   std::set<std::string> expected = {
       "f usr/bin/smear",
       "f usr/share/man/man6/smear.6.gz",
+      "f usr/share/bash-completion/completions/smear",
+      "f usr/share/zsh/vendor-completions/_smear",
+      "f usr/share/fish/vendor_completions.d/smear.fish",
       "f usr/share/applications/smear.desktop",
       "f usr/share/metainfo/" + metainfo().filename().string(),
       "f usr/share/xscreensaver/config/smear.xml",
@@ -129,6 +132,28 @@ TEST_F(Install, TheDesktopFilesPassTheirValidators) {
   for (const auto& check : checks) {
     const Outcome o = run(check.command);
     EXPECT_EQ(o.status, 0) << check.command << "\n" << o.output;
+  }
+}
+
+// Each shell reads its completions without a complaint (what they offer, completions_test.cpp
+// tries).
+TEST_F(Install, TheCompletionsAreScriptsOfTheirShells) {
+  const struct {
+    const char* shell;
+    const char* check;
+    const char* file;
+  } scripts[] = {
+      {"bash", "bash -n", "usr/share/bash-completion/completions/smear"},
+      {"zsh", "zsh -n", "usr/share/zsh/vendor-completions/_smear"},
+      {"fish", "fish --no-execute", "usr/share/fish/vendor_completions.d/smear.fish"},
+  };
+  for (const auto& script : scripts) {
+    if (!haveCommand(script.shell)) {
+      GTEST_SKIP() << script.shell << " is missing (bash scripts/install-dependencies.sh --tests)";
+    }
+    const Outcome o = run(std::string(script.check) + " " + (root_ / script.file).string());
+    EXPECT_EQ(o.status, 0) << script.file << "\n" << o.output;
+    EXPECT_EQ(o.output, "") << script.file;
   }
 }
 
