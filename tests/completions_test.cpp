@@ -124,14 +124,6 @@ std::set<std::string> matches(const std::string& listed) {
   return found;
 }
 
-std::set<std::string> wordsOf(const host::OptionSpec& option) {
-  std::set<std::string> words;
-  std::istringstream parts{std::string(option.words)};
-  std::string word;
-  while (std::getline(parts, word, '|')) words.insert(word);
-  return words;
-}
-
 struct Case {
   std::string line;
   std::set<std::string> expected;
@@ -158,10 +150,10 @@ std::vector<Case> cases() {
   for (const host::OptionSpec& option : host::optionTable()) {
     names.insert(std::string(option.name));
     const std::string line = "smear " + std::string(option.name);
-    if (option.takesFile) all.push_back({line + " ", files});
+    if (option.takesFile()) all.push_back({line + " ", files});
     if (option.words.empty()) continue;
-    all.push_back(
-        {line + (option.value == host::OptionValue::Optional ? "=" : " "), wordsOf(option)});
+    all.push_back({line + (option.value == host::OptionValue::Optional ? "=" : " "), {}});
+    for (std::string_view word : host::wordsOf(option)) all.back().expected.emplace(word);
   }
   all.push_back({"smear --", names});
   return all;

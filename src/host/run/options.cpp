@@ -30,18 +30,19 @@ CLI::Validator numberCheck(const NumberRange& range) {
   return CLI::Validator([&range](std::string& text) { return numberProblem(text, range); }, "");
 }
 
-// Said as the parser says it of any set of words: "cga not in {vga,ega}".
-CLI::Validator wordsCheck(std::string_view words) {
-  std::string set(words);
-  std::replace(set.begin(), set.end(), '|', ',');
+// Said of a value as the parser says it of any set: "cga not in {vga,ega}"; of an optional one
+// as "'symbol' is not a mode; give auto, kitty, sixel or symbols".
+CLI::Validator wordsCheck(const OptionSpec& spec) {
+  const bool optional = spec.value == OptionValue::Optional;
+  const std::vector<std::string_view> words = wordsOf(spec);
+  const std::string problem = optional ? "' is not a " + std::string(spec.valueName) + "; give " +
+                                             joined(words, ", ", " or ")
+                                       : " not in {" + joined(words, ",", ",") + "}";
   return CLI::Validator(
-      [words, set](std::string& text) -> std::string {
-        for (std::size_t start = 0; start <= words.size();) {
-          const std::size_t bar = std::min(words.find('|', start), words.size());
-          if (words.substr(start, bar - start) == text) return {};
-          start = bar + 1;
-        }
-        return text + " not in {" + set + "}";
+      [words, optional, problem](std::string& text) -> std::string {
+        if (std::find(words.begin(), words.end(), text) != words.end()) return {};
+        if (optional && text.empty()) return {};
+        return optional ? "'" + text + problem : text + problem;
       },
       "");
 }
@@ -68,12 +69,7 @@ void declareOptions(CLI::App& app, std::vector<GivenOption>& given) {
     } else {
       parsed->type_name(std::string(value));
     }
-    if (spec.check != nullptr) {
-      parsed->check(
-          CLI::Validator([check = spec.check](std::string& text) { return check(text); }, ""));
-    } else if (!spec.words.empty()) {
-      parsed->check(wordsCheck(spec.words));
-    }
+    if (!spec.words.empty()) parsed->check(wordsCheck(spec));
     if (spec.range != nullptr) parsed->check(numberCheck(*spec.range));
     option.parsed = parsed;
   }
@@ -92,26 +88,38 @@ const GivenOption& given(const std::vector<GivenOption>& options, std::string_vi
 std::string readOptions(const std::vector<GivenOption>& options, Options& o) {
   for (const GivenOption& option : options) {
     const OptionSpec& spec = *option.spec;
-    if (spec.read == nullptr || !option.present()) continue;
-    if (spec.value == OptionValue::None && !option.flag) continue;
-    if (const std::string problem = spec.read(option.value, o); !problem.empty()) {
-      return std::string(spec.name) + ": " + problem;
+    if (!option.present() || (spec.value == OptionValue::None && !option.flag)) continue;
+    if (spec.takesFile()) {
+      if (option.value.empty()) return std::string(spec.name) + ": the file name is empty";
+      o.*spec.file = option.value;
+    } else if (spec.read != nullptr) {
+      if (const std::string problem = spec.read(option.value, o); !problem.empty()) {
+        return std::string(spec.name) + ": " + problem;
+      }
     }
   }
   return "";
 }
 
+// The options of the table that name an output file, with the file each names (empty: none).
+std::vector<std::pair<std::string_view, const std::string*>> outputFiles(const Options& o) {
+  std::vector<std::pair<std::string_view, const std::string*>> files;
+  for (const OptionSpec& spec : optionTable()) {
+    if (spec.takesFile()) files.emplace_back(spec.name, &(o.*spec.file));
+  }
+  return files;
+}
+
 // Two writers of one file: one of them would be lost.
 std::string oneWriterEach(const Options& o) {
-  const std::pair<const char*, const std::string*> outputs[] = {
-      {"--trace", &o.traceFile}, {"--screenshot", &o.screenshotFile}, {"--record", &o.recordFile}};
-  for (std::size_t i = 0; i < std::size(outputs); ++i) {
-    for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
+  const auto outputs = outputFiles(o);
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    for (std::size_t j = i + 1; j < outputs.size(); ++j) {
       const auto& [first, firstFile] = outputs[i];
       const auto& [second, secondFile] = outputs[j];
       if (!firstFile->empty() && !secondFile->empty() && sameOutputFile(*firstFile, *secondFile)) {
-        return std::string(first) + " '" + *firstFile + "' and " + second + " '" + *secondFile +
-               "' name one file; give each a file of its own";
+        return std::string(first) + " '" + *firstFile + "' and " + std::string(second) + " '" +
+               *secondFile + "' name one file; give each a file of its own";
       }
     }
   }
@@ -229,9 +237,7 @@ ParseOutcome parseOptions(int argc, char** argv) {
 }
 
 std::string outputIntoTerminal(const Options& options) {
-  for (const auto& [option, path] : {std::pair{"--trace", &options.traceFile},
-                                     std::pair{"--screenshot", &options.screenshotFile},
-                                     std::pair{"--record", &options.recordFile}}) {
+  for (const auto& [option, path] : outputFiles(options)) {
     if (path->empty()) continue;
     const OutputTarget target = resolveOutput(*path);
     if (target.kind == OutputTarget::Kind::Descriptor && isatty(target.descriptor) == 1) {

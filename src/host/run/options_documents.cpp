@@ -27,24 +27,9 @@ std::vector<std::string_view> split(std::string_view text, std::string_view sepa
   }
 }
 
-std::string join(const std::vector<std::string_view>& parts, std::string_view between,
-                 std::string_view last) {
-  std::string text;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) text += i + 1 == parts.size() ? last : between;
-    text += parts[i];
-  }
-  return text;
-}
-
 std::vector<std::string_view> namesOf(const OptionSpec& option) {
   if (option.shortName.empty()) return {option.name};
   return {option.shortName, option.name};
-}
-
-std::vector<std::string_view> wordsOf(const OptionSpec& option) {
-  if (option.words.empty()) return {};
-  return split(option.words, "|");
 }
 
 // --- plain text: --help and the completions ------------------------------------------------
@@ -83,7 +68,7 @@ std::string hostsLabel(const OptionSpec& option) {
   if ((option.hosts & (kInWindow | kInGivenWindow)) != 0) names.push_back("window");
   if ((option.hosts & kInTerminal) != 0) names.push_back("terminal");
   if ((option.hosts & kInHeadless) != 0) names.push_back("headless");
-  std::string label = join(names, ", ", " and ");
+  std::string label = joined(names, ", ", " and ");
   label[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
   return label;
 }
@@ -93,18 +78,18 @@ std::string summaryLine(const OptionSpec& option) {
   std::string line = plainText(option.summary);
   if (const std::string hosts = hostsLabel(option); !hosts.empty()) {
     line[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(line[0])));
-    line = hosts + ": " + line;
+    line = cat(hosts, ": ", line);
   }
-  if (!option.defaultValue.empty()) line += " (default " + std::string(option.defaultValue) + ")";
+  if (!option.defaultValue.empty()) line += cat(" (default ", option.defaultValue, ")");
   return line;
 }
 
 // "--keys LIST", "--video vga|ega", "--terminal[=auto|kitty|sixel|symbols]", "-h, --help".
 std::string usageOf(const OptionSpec& option) {
-  std::string usage = join(namesOf(option), ", ", ", ");
+  std::string usage = joined(namesOf(option), ", ", ", ");
   const std::string_view value = option.words.empty() ? option.valueName : option.words;
-  if (option.value == OptionValue::Required) usage += " " + std::string(value);
-  if (option.value == OptionValue::Optional) usage += "[=" + std::string(value) + "]";
+  if (option.value == OptionValue::Required) usage += cat(" ", value);
+  if (option.value == OptionValue::Optional) usage += cat("[=", value, "]");
   return usage;
 }
 
@@ -151,15 +136,16 @@ std::string roffTag(const OptionSpec& option) {
   std::string tag;
   const auto names = namesOf(option);
   if (names.size() > 1) {
-    tag = ".BR " + roffName(names[0]) + " \", \" " + roffName(names[1]);
+    tag = cat(".BR ", roffName(names[0]), " \", \" ", roffName(names[1]));
   } else if (option.value == OptionValue::None) {
-    tag = ".B " + roffName(option.name);
+    tag = cat(".B ", roffName(option.name));
   } else if (option.words.empty()) {
     tag = cat(".BI ", roffName(option.name), " \" ", roffText(option.valueName), "\"");
   } else {
-    const std::string words = join(wordsOf(option), " | ", " | ");
-    tag = ".BR " + roffName(option.name) +
-          (option.value == OptionValue::Optional ? " [ =" + words + " ]" : " \" \" " + words);
+    const std::string words = joined(wordsOf(option), " | ", " | ");
+    tag = option.value == OptionValue::Optional
+              ? cat(".BR ", roffName(option.name), " [ =", words, " ]")
+              : cat(".BR ", roffName(option.name), " \" \" ", words);
   }
   return tag + "\n";
 }
@@ -177,7 +163,7 @@ std::string hostsSentence(const OptionSpec& option) {
   for (const auto& [host, words] : places) {
     if ((option.hosts & host) == 0) absent.push_back(words);
   }
-  return " Not " + join(absent, ", ", " or ") + ": there it is ignored, with a warning.";
+  return cat(" Not ", joined(absent, ", ", " or "), ": there it is ignored, with a warning.");
 }
 
 // One sentence a line, as roff wants them: a sentence ends at ". " before a capital or a mark.
@@ -204,12 +190,12 @@ std::string manualOptions() {
   for (const OptionSpec& option : optionTable()) {
     std::string text(option.summary);
     if (!option.defaultValue.empty()) {
-      text += " (default `" + std::string(option.defaultValue) + "`)";
+      text += cat(" (default `", option.defaultValue, "`)");
     }
     text += ".";
-    if (!option.details.empty()) text += " " + std::string(option.details);
+    if (!option.details.empty()) text += cat(" ", option.details);
     text += hostsSentence(option);
-    roff += ".TP\n" + roffTag(option) + roffParagraph(text);
+    roff += cat(".TP\n", roffTag(option), roffParagraph(text));
   }
   return roff;
 }
@@ -222,20 +208,20 @@ std::string manualKeys() {
     roff += first ? ".TP 20\n" : ".TP\n";
     first = false;
     roff += names.size() == 1
-                ? ".B " + roffName(names[0]) + "\n"
-                : ".BR " + roffName(names[0]) + " \", \" " + roffName(names[1]) + "\n";
+                ? cat(".B ", roffName(names[0]), "\n")
+                : cat(".BR ", roffName(names[0]), " \", \" ", roffName(names[1]), "\n");
     std::string text(key->action);
     text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
     text += ".";
-    if (!key->details.empty()) text += " " + std::string(key->details);
+    if (!key->details.empty()) text += cat(" ", key->details);
     roff += roffParagraph(text);
   }
   std::vector<std::string> marked;
   for (std::string_view name : terminalKeyNames()) marked.push_back(cat("`", name, "`"));
   std::vector<std::string_view> views(marked.begin(), marked.end());
   roff += ".PP\n";
-  roff +=
-      roffParagraph(cat("In the terminal, ", join(views, ", ", " and "), " act as in the window."));
+  roff += roffParagraph(
+      cat("In the terminal, ", joined(views, ", ", " and "), " act as in the window."));
   return roff;
 }
 
@@ -248,13 +234,33 @@ std::string singleQuoted(std::string_view text) {
   return quoted + "'";
 }
 
-std::string namesWith(bool (*wanted)(const OptionSpec&), std::string_view between) {
+// "--trace|--screenshot|--record": the names of the options wanted, as a case's pattern.
+std::string namesWith(bool (*wanted)(const OptionSpec&)) {
   std::vector<std::string_view> names;
   for (const OptionSpec& option : optionTable()) {
     if (!wanted(option)) continue;
     for (std::string_view name : namesOf(option)) names.push_back(name);
   }
-  return join(names, between, between);
+  return joined(names, "|", "|");
+}
+
+// A branch of bash's case after an option: what to offer, then no more; none without a pattern.
+std::string bashBranch(std::string_view pattern, std::string_view offer) {
+  if (pattern.empty()) return "";
+  return cat("        ", pattern, ")\n            ", offer,
+             "\n            return\n            ;;\n");
+}
+
+std::string bashWords(const OptionSpec& option) {
+  return cat("COMPREPLY=($(compgen -W ", singleQuoted(joined(wordsOf(option), " ", " ")),
+             " -- \"$cur\"))");
+}
+
+// A value that may only follow "=": its words once the = is there, else the options.
+std::string bashBranchAfterEquals(const OptionSpec& option) {
+  return cat("        ", option.name,
+             ")\n            if [[ $split == true ]]; then\n                ", bashWords(option),
+             "\n                return\n            fi\n            ;;\n");
 }
 
 }  // namespace
@@ -305,8 +311,7 @@ std::string roffText(std::string_view marked) {
           break;
         }
       }
-      if (!found)
-        throw std::invalid_argument("no roff name for a character in: " + std::string(marked));
+      if (!found) throw std::invalid_argument(cat("no roff name for a character in: ", marked));
     }
   }
   return roff;
@@ -333,7 +338,7 @@ std::string helpText(std::size_t width) {
   }
   paragraph(windowTitleNote());
   std::string terminalKeys = "In the terminal (--terminal), ";
-  terminalKeys += join(terminalKeyNames(), ", ", " and ");
+  terminalKeys += joined(terminalKeyNames(), ", ", " and ");
   terminalKeys += " act as in the window.";
   paragraph(terminalKeys);
   for (std::string_view note : closingNotes()) {
@@ -372,53 +377,41 @@ std::optional<std::string> manualPage(std::string_view page, std::string_view ve
 }
 
 std::string bashCompletion() {
-  std::string script =
+  std::string cases;
+  for (const OptionSpec& option : optionTable()) {
+    if (option.words.empty()) continue;
+    cases += option.value == OptionValue::Optional ? bashBranchAfterEquals(option)
+                                                   : bashBranch(option.name, bashWords(option));
+  }
+  cases += bashBranch(namesWith([](const OptionSpec& o) { return o.takesFile(); }), "_filedir");
+  cases +=
+      bashBranch(namesWith([](const OptionSpec& o) {
+                   return o.value == OptionValue::Required && o.words.empty() && !o.takesFile();
+                 }),
+                 ":  # a number, a key script or an id: nothing to offer");
+  std::vector<std::string> names;
+  for (const OptionSpec& option : optionTable()) {
+    for (std::string_view name : namesOf(option)) names.emplace_back(name);
+    if (option.value == OptionValue::Optional) names.push_back(cat(option.name, "="));
+  }
+  const std::vector<std::string_view> nameViews(names.begin(), names.end());
+  return cat(
       "# smear(6)'s options for bash, written from its options table when it was built.\n"
       "_smear()\n"
       "{\n"
       "    local cur prev words cword split\n"
       "    _init_completion -s || return\n"
       "\n"
-      "    case $prev in\n";
-  for (const OptionSpec& option : optionTable()) {
-    if (option.value != OptionValue::Required) continue;
-    if (!option.words.empty()) {
-      script += "        " + std::string(option.name) + ")\n            COMPREPLY=($(compgen -W " +
-                singleQuoted(join(wordsOf(option), " ", " ")) +
-                " -- \"$cur\"))\n            return\n            ;;\n";
-    }
-  }
-  script += "        " + namesWith([](const OptionSpec& o) { return o.takesFile; }, "|") +
-            ")\n            _filedir\n            return\n            ;;\n";
-  script += "        " +
-            namesWith(
-                [](const OptionSpec& o) {
-                  return o.value == OptionValue::Required && o.words.empty() && !o.takesFile;
-                },
-                "|") +
-            ")\n            # a number, a key script or an id: nothing to offer\n"
-            "            return\n            ;;\n    esac\n";
-  // A value that may only follow "=": offered once the = is there.
-  script += "    if [[ $split == true ]]; then\n        case $prev in\n";
-  for (const OptionSpec& option : optionTable()) {
-    if (option.value != OptionValue::Optional) continue;
-    script +=
-        "            " + std::string(option.name) + ")\n                COMPREPLY=($(compgen -W " +
-        singleQuoted(join(wordsOf(option), " ", " ")) + " -- \"$cur\"))\n                ;;\n";
-  }
-  script += "        esac\n        return\n    fi\n\n";
-  std::vector<std::string> names;
-  for (const OptionSpec& option : optionTable()) {
-    for (std::string_view name : namesOf(option)) names.emplace_back(name);
-    if (option.value == OptionValue::Optional) names.push_back(std::string(option.name) + "=");
-  }
-  std::vector<std::string_view> views(names.begin(), names.end());
-  script += "    COMPREPLY=($(compgen -W " + singleQuoted(join(views, " ", " ")) +
-            " -- \"$cur\"))\n"
-            "    [[ ${COMPREPLY-} == *= ]] && compopt -o nospace\n"
-            "} &&\n"
-            "    complete -F _smear smear\n";
-  return script;
+      "    case $prev in\n",
+      cases,
+      "    esac\n"
+      "\n"
+      "    COMPREPLY=($(compgen -W ",
+      singleQuoted(joined(nameViews, " ", " ")),
+      " -- \"$cur\"))\n"
+      "    [[ ${COMPREPLY-} == *= ]] && compopt -o nospace\n"
+      "} &&\n"
+      "    complete -F _smear smear\n");
 }
 
 std::string zshCompletion() {
@@ -429,7 +422,7 @@ std::string zshCompletion() {
       if (c == '[' || c == ']' || c == '\\' || c == ':') text += '\\';
       text += c;
     }
-    return "[" + text + "]";
+    return cat("[", text, "]");
   };
   std::string script =
       "#compdef smear\n"
@@ -440,7 +433,7 @@ std::string zshCompletion() {
     const bool alone = option.name == "--help" || option.name == "--version";
     for (std::string_view name : namesOf(option)) {
       std::string spec = std::string(alone ? "(- *)" : "") + std::string(name);
-      const std::string words = join(wordsOf(option), " ", " ");
+      const std::string words = joined(wordsOf(option), " ", " ");
       const std::string message(option.words.empty() ? option.valueName : option.words);
       switch (option.value) {
         case OptionValue::None:
@@ -448,15 +441,15 @@ std::string zshCompletion() {
           break;
         case OptionValue::Required:
           spec += cat("=", explanation(option), ":", message, ":",
-                      option.takesFile        ? "_files"
+                      option.takesFile()      ? "_files"
                       : !option.words.empty() ? cat("(", words, ")")
                                               : " ");
           break;
         case OptionValue::Optional:
-          spec += "=-" + explanation(option) + "::" + message + ":(" + words + ")";
+          spec += cat("=-", explanation(option), "::", message, ":(", words, ")");
           break;
       }
-      script += "  " + singleQuoted(spec) + " \\\n";
+      script += cat("  ", singleQuoted(spec), " \\\n");
     }
   }
   script.resize(script.size() - 3);
@@ -478,13 +471,13 @@ std::string fishCompletion() {
       "complete -c smear -f\n";
   for (const OptionSpec& option : optionTable()) {
     std::string line = "complete -c smear";
-    if (!option.shortName.empty()) line += " -s " + std::string(option.shortName.substr(1));
-    line += " -l " + std::string(option.name.substr(2));
+    if (!option.shortName.empty()) line += cat(" -s ", option.shortName.substr(1));
+    line += cat(" -l ", option.name.substr(2));
     // -x: a value that must follow and is no file; -r -F: a file; neither: a value only
     // after "=".
-    if (option.value == OptionValue::Required) line += option.takesFile ? " -r -F" : " -x";
-    if (!option.words.empty()) line += " -a " + quoted(join(wordsOf(option), " ", " "));
-    line += " -d " + quoted(summaryLine(option));
+    if (option.value == OptionValue::Required) line += option.takesFile() ? " -r -F" : " -x";
+    if (!option.words.empty()) line += cat(" -a ", quoted(joined(wordsOf(option), " ", " ")));
+    line += cat(" -d ", quoted(summaryLine(option)));
     script += line + "\n";
   }
   return script;

@@ -1,10 +1,14 @@
 // The command line's one statement: every option and host key, what it takes and what it means.
-// --help is printed from this table, and the build writes the manual page's OPTIONS and KEYS and
-// the shell completions (bash, zsh, fish) from it; a test holds README.md to it.
+// The parser declares its options from this table and --help is printed from it; the build
+// writes the manual page's OPTIONS and KEYS and the bash, zsh and fish completions from it; a
+// test holds README.md's tables to it.
 //
-// Adding an option is one entry in kOptions: its name, value and words, its one line and the
-// manual page's more, the hosts it acts in, and `read`, which puts it into Options. A check that
-// involves more than one option goes into options.cpp's checks of the combinations.
+// Adding an option is one entry in kOptions: its name, its value and words (or the file it
+// names), its one line and the manual page's more, the hosts it acts in, and `read`, which puts
+// its value into Options (a field of Options for it, too). The README's Command line table needs
+// its row, which the test asks for; nothing else is written by hand. A check that involves more
+// than one option goes into options.cpp's checks of the combinations, and a paragraph of --help
+// that is no option's into kClosingNotes below.
 #include "host/run/options_table.h"
 
 #include <algorithm>
@@ -43,12 +47,6 @@ std::uint64_t wholeNumber(const std::string& digits) {
   std::uint64_t value = 0;
   std::from_chars(digits.data(), digits.data() + digits.size(), value);
   return value;
-}
-
-std::string fileName(const std::string& value, std::string& file) {
-  if (value.empty()) return "the file name is empty";
-  file = value;
-  return "";
 }
 
 // An image is shown for as many milliseconds as it has frames, and GIF counts a delay in
@@ -110,34 +108,30 @@ constexpr OptionSpec kOptions[] = {
     {.name = "--trace",
      .valueName = "FILE",
      .value = OptionValue::Required,
-     .takesFile = true,
+     .file = &Options::traceFile,
      .summary = "Write one tab-separated line per frame to FILE (-: standard output)",
      .details = "The line holds the frame number, the single-precision values "
                 "*phase[0..3] ampY ampX blobX blobY blobColor radius targetX targetY* as 8 "
                 "hexadecimal digits of their bits, then in decimal the colour, r, the captured "
-                "block's left, top, width and height, and the pixel at which it is drawn.",
-     .read = [](const std::string& value, Options& o) { return fileName(value, o.traceFile); }},
+                "block's left, top, width and height, and the pixel at which it is drawn."},
     {.name = "--screenshot",
      .valueName = "FILE",
      .value = OptionValue::Required,
-     .takesFile = true,
+     .file = &Options::screenshotFile,
      .summary = "Write the screen as a PNG to FILE when the program's ending begins",
      .details = "An indexed PNG: 640 × 480 in the graphics mode, the index of each pixel its "
                 "colour attribute, the palette the 16 current entries; 640 × 400 for the text "
-                "screen.",
-     .read = [](const std::string& value,
-                Options& o) { return fileName(value, o.screenshotFile); }},
+                "screen."},
     {.name = "--record",
      .valueName = "FILE",
      .value = OptionValue::Required,
-     .takesFile = true,
+     .file = &Options::recordFile,
      .summary = "Record the run as an animated GIF in FILE (-: standard output)",
      .details = "The screen after every *N*th frame (`--record-every`), each image shown for "
                 "*N* milliseconds, so that it plays at the window's default speed of 1,000 "
                 "frames a second; the last image is the screen when the ending begins. The 16 "
                 "colours are its colour table, the index of a pixel its colour attribute; it "
-                "loops. In every host.",
-     .read = [](const std::string& value, Options& o) { return fileName(value, o.recordFile); }},
+                "loops. In every host."},
     {.name = "--record-every",
      .valueName = "N",
      .value = OptionValue::Required,
@@ -264,6 +258,7 @@ constexpr OptionSpec kOptions[] = {
            return std::string();
          }},
     {.name = "--terminal",
+     .valueName = "mode",
      .words = "auto|kitty|sixel|symbols",
      .value = OptionValue::Optional,
      .hosts = kInTerminal,
@@ -272,12 +267,6 @@ constexpr OptionSpec kOptions[] = {
                 "it answers to, =kitty, =sixel or =symbols (coloured character cells)",
      .details = "Standard input and output must be a terminal. Keys are read from it, and it "
                 "is given back as it was at the end, on errors and on signals (see TERMINAL).",
-     .check = [](const std::string& mode) -> std::string {
-       for (const char* known : {"", "auto", "kitty", "sixel", "symbols"}) {
-         if (mode == known) return {};
-       }
-       return "'" + mode + "' is not a mode; give auto, kitty, sixel or symbols";
-     },
      .read =
          [](const std::string& mode, Options& o) {
            o.terminal = mode == "kitty"     ? TerminalMode::Kitty
@@ -374,13 +363,24 @@ std::span<const OptionSpec> optionTable() {
   return kOptions;
 }
 
-const OptionSpec* findOption(std::string_view name) {
-  for (const OptionSpec& option : kOptions) {
-    if (option.name == name || (!option.shortName.empty() && option.shortName == name)) {
-      return &option;
-    }
+std::vector<std::string_view> wordsOf(const OptionSpec& option) {
+  std::vector<std::string_view> words;
+  for (std::string_view rest = option.words; !rest.empty();) {
+    const auto bar = rest.find('|');
+    words.push_back(rest.substr(0, bar));
+    rest = bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1);
   }
-  return nullptr;
+  return words;
+}
+
+std::string joined(const std::vector<std::string_view>& parts, std::string_view between,
+                   std::string_view last) {
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) text += i + 1 == parts.size() ? last : between;
+    text += parts[i];
+  }
+  return text;
 }
 
 std::span<const HostKeySpec> hostKeyTable() {

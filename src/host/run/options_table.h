@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/run/options.h"
 #include "host/shared/option_numbers.h"
@@ -32,22 +33,22 @@ enum class OptionValue {
 struct OptionSpec {
   std::string_view name{};       // "--keys"
   std::string_view shortName{};  // "-h", or empty
-  std::string_view valueName{};  // "N", "FILE": what the value is, when no words list it
+  std::string_view valueName{};  // "N", "FILE": what the value is ("mode" of words)
   std::string_view words{};      // "vga|ega": the only values accepted
   OptionValue value = OptionValue::None;
-  bool takesFile = false;  // the value names a file the program writes
+  std::string Options::*file = nullptr;  // the file the value names, which the program writes
   unsigned hosts = kInEveryHost;
   bool choosesHost = false;    // picks the host itself, rather than acting in some
   std::string_view summary{};  // what it means, in one line
   std::string_view details{};  // what the manual page says after the summary
   std::string_view defaultValue{};
   const NumberRange* range = nullptr;  // a number's accepted values
-  // A check of the value alone beyond the words and the range: empty when it passes, else
-  // what is wrong and what is accepted (the parser puts the option's name in front).
-  std::string (*check)(const std::string& value) = nullptr;
   // Puts the value given (a flag's when it is set) into the options; empty, or what is wrong.
-  // Read in the table's order once the command line is parsed. Null: the parser's own.
+  // Read in the table's order once the command line is parsed. Null: the parser's own (a
+  // file's name goes into `file`).
   std::string (*read)(const std::string& value, Options& options) = nullptr;
+
+  bool takesFile() const { return file != nullptr; }
 };
 
 // A key that the host acts on and the program never sees.
@@ -60,7 +61,12 @@ struct HostKeySpec {
 
 // Every option, in the order --help and the manual page give them.
 std::span<const OptionSpec> optionTable();
-const OptionSpec* findOption(std::string_view name);
+
+// An option's words, "vga|ega" as {"vga", "ega"}; none when it takes any value.
+std::vector<std::string_view> wordsOf(const OptionSpec& option);
+// "a, b or c": the parts one after the other, `between` each two and `last` before the last.
+std::string joined(const std::vector<std::string_view>& parts, std::string_view between,
+                   std::string_view last);
 
 std::span<const HostKeySpec> hostKeyTable();
 
