@@ -269,8 +269,9 @@ TEST(ManualPage, RendersWithoutAWarningAtAnyWidth) {
 TEST(ManualPage, TellsTheExitStatusesTheKeysAndTheFiles) {
   if (!haveCommand("man")) GTEST_SKIP() << "man is missing";
   const std::string page = run("MANWIDTH=80 LC_ALL=C man -l " + kManualPage).output;
-  for (const char* part : {"EXIT STATUS", "KEYS", "FILES", "EXAMPLES", "SCREEN SAVER", "Alt-Enter",
-                           "Ctrl-Up", "smear-N.png", "143", "~/.xscreensaver"}) {
+  for (const char* part : {"EXIT STATUS", "KEYS", "FILES", "EXAMPLES", "SCREEN SAVER", "TERMINAL",
+                           "Alt-Enter", "Ctrl-Up", "Ctrl-Del", "smear-N.png", "smear-N.gif", "143",
+                           "129", "SIGTSTP", "SIGCONT", "~/.xscreensaver"}) {
     EXPECT_NE(page.find(part), std::string::npos) << part;
   }
 }
