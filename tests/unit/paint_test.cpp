@@ -16,7 +16,7 @@
 #include "drawing/detail/bit_parallel_fill.h"
 #include "drawing/detail/clip_box.h"
 #include "drawing/detail/paint_words.h"
-#include "drawing_machine.h"
+#include "drawing_testing.h"
 #include "numeric/string_value.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "display/point_handover.h"
 #include "display/raster_surface.h"
-#include "drawing_machine.h"
+#include "drawing_testing.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "drawing/block_transfer.h"
 #include "drawing/circle.h"
 #include "drawing/paint.h"
-#include "drawing_machine.h"
+#include "drawing_testing.h"
 #include "numeric/hardware_extended_real.h"
 #include "numeric/rounding.h"
 #include "program/startup.h"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "drawing_machine.h"
+#include "drawing_testing.h"
 #include "gif_reading.h"
 #include "host/output/output_file.h"
 #include "host/recording/recorded_picture.h"
 #include "host/shared/screen_image.h"
-#include "run_binary.h"
 #include "smear/smear_program.h"
+#include "test_files.h"
 
 namespace {
 
