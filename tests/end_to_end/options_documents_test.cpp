@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
@@ -278,7 +279,12 @@ TEST(ManualPage, TellsEveryExitStatusTheReadmeDoes) {
 }
 
 TEST(ManualPage, IsReadByTheManualsIndexer) {
-  if (std::system("command -v lexgrog >/dev/null 2>&1") != 0) GTEST_SKIP() << "no lexgrog";
+  if (std::system("command -v lexgrog >/dev/null 2>&1") != 0) {
+    if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true") {
+      FAIL() << "lexgrog is missing (man-db: bash scripts/install-dependencies.sh --tests)";
+    }
+    GTEST_SKIP() << "lexgrog is missing (man-db: bash scripts/install-dependencies.sh --tests)";
+  }
   std::string said;
   if (FILE* pipe = popen(("lexgrog " + kManualPage + " 2>&1").c_str(), "r")) {
     char buffer[512];
