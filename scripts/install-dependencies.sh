@@ -16,6 +16,7 @@ if [[ "${1:-}" == "--tests" ]]; then
   packages+=(xvfb xdotool imagemagick x11-apps x11-utils libx11-dev clang libclang-rt-14-dev time
              libsixel-bin)
   packages+=(man-db desktop-file-utils appstream libxml2-utils dpkg-dev file mmdebstrap)
+  packages+=(bash-completion zsh fish)  # the completions, tried in each shell
   packages+=(gifsicle)  # scripts/gif-size.sh: the GIF against the optimiser's
 fi
 web_packages=(emscripten nodejs python3)

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "drawing_machine.h"
+#include "drawing_testing.h"
 #include "gif_reading.h"
 #include "host/output/output_file.h"
 #include "host/recording/recorded_picture.h"
 #include "host/recording/screen_recorder.h"
 #include "host/shared/screen_image.h"
-#include "run_binary.h"
 #include "smear/smear_program.h"
+#include "test_files.h"
 #include "webp_reading.h"
 
 namespace {
@@ -49,7 +49,7 @@ TEST(RecordedPicture, TheBoxHoldsExactlyThePixelsThatChanged) {
       {"far apart", {{5, 470}, {630, 2}}, {5, 2, 626, 469}},
   };
   ScreenKeepingHost host;
-  drawing_testing::startInMode12(host);
+  testing_support::startInMode12(host);
   for (const auto& c : cases) {
     host::RecordedPicture recorded;
     host::ImageCut cut;
@@ -69,7 +69,7 @@ TEST(RecordedPicture, TheBoxHoldsExactlyThePixelsThatChanged) {
 // whole screen finds, whether the images come often or seldom.
 TEST(RecordedPicture, WhatTheFramesNoteAsDrawnHoldsEveryChange) {
   ScreenKeepingHost host;
-  drawing_testing::startInMode12(host);
+  testing_support::startInMode12(host);
   for (const int framesPerImage : {1, 7, 40}) {
     host::RecordedPicture noted, whole;
     host::ImageCut fromNoted, fromWhole;
@@ -139,7 +139,7 @@ struct RecordedRun {
 RecordedRun recordRun(int framesPerImage, int frames, int threads,
                       host::RecordingFormat format = host::RecordingFormat::Gif) {
   ScreenKeepingHost host;
-  drawing_testing::startInMode12(host);
+  testing_support::startInMode12(host);
   TemporaryDirectory dir;
   host::OutputFile file;
   RecordedRun run;
@@ -255,7 +255,7 @@ TEST(ScreenRecorder, AWebpShowsTheSameScreensForTheSameTimes) {
 // its own pace: each image of either is the screen it was taken from.
 TEST(ScreenRecorder, TwoRecordingsAtOnceEachSeeEveryChange) {
   ScreenKeepingHost host;
-  drawing_testing::startInMode12(host);
+  testing_support::startInMode12(host);
   TemporaryDirectory dir;
   host::OutputFile fileA, fileB;
   ASSERT_EQ(fileA.open(dir.file("a.gif")), "");
@@ -299,7 +299,7 @@ TEST(ScreenRecorder, TheFileIsTheSameWhateverTheNumberOfThreads) {
 
 TEST(ScreenRecorder, AnUnchangedScreenIsOneUnchangedPixel) {
   ScreenKeepingHost host;
-  drawing_testing::startInMode12(host);
+  testing_support::startInMode12(host);
   TemporaryDirectory dir;
   host::OutputFile file;
   ASSERT_EQ(file.open(dir.file("r.gif")), "");
@@ -336,7 +336,7 @@ TEST(ScreenRecorder, ARunThatNeverReachedTheGraphicsShowsItsTextScreen) {
 
 TEST(ScreenRecorder, AWriteThatFailsEndsTheRecording) {
   ScreenKeepingHost host;
-  drawing_testing::startInMode12(host);
+  testing_support::startInMode12(host);
   host::OutputFile file;
   ASSERT_EQ(file.open("/dev/full"), "");
   host::ScreenRecorder recorder(file, 1, host::RecordingFormat::Gif, 0);

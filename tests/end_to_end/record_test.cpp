@@ -184,10 +184,9 @@ TEST(RecordEndToEnd, TheGifIsNoLargerThanTheOptimiserMakesIt) {
     GTEST_SKIP() << "gifsicle is missing (bash scripts/install-dependencies.sh --tests)";
   }
   TemporaryDirectory dir;
-  const ShellResult r = shell(dir, "SMEAR=\"$SMEAR\" bash " +
-                                       shellQuote(std::string(SMEAR_SOURCE_DIR) +
-                                                  "/scripts/gif-size.sh") +
-                                       " 10000");
+  const ShellResult r =
+      shell(dir, "SMEAR=\"$SMEAR\" bash " +
+                     shellQuote(std::string(SMEAR_SOURCE_DIR) + "/scripts/gif-size.sh") + " 10000");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("10,000 "), std::string::npos) << r.out;
 }
