@@ -83,6 +83,29 @@ void BM_EncodeImage(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeImage);
 
+// The same, kTogether images at a time, as an encoding thread takes them when they wait.
+void BM_EncodeImagesTogether(benchmark::State& state) {
+  const auto& images = programImages();
+  host::ImageEncoder encoder;
+  const std::size_t kTogether = static_cast<std::size_t>(state.range(0));
+  host::EncodedImage encoded[host::ImageEncoder::kTogether];
+  std::size_t next = 0;
+  std::int64_t pixels = 0;
+  for (auto _ : state) {
+    const host::ImageCut* cuts[host::ImageEncoder::kTogether];
+    host::EncodedImage* out[host::ImageEncoder::kTogether];
+    for (std::size_t i = 0; i < kTogether; ++i) {
+      cuts[i] = &images[next++ % images.size()].cut;
+      out[i] = &encoded[i];
+      pixels += pixelsOf(*cuts[i]);
+    }
+    encoder.encodeTogether(std::span(cuts, kTogether), std::span(out, kTogether));
+    benchmark::DoNotOptimize(encoded[0].codes.data());
+  }
+  state.SetItemsProcessed(pixels);
+}
+BENCHMARK(BM_EncodeImagesTogether)->DenseRange(1, host::ImageEncoder::kTogether);
+
 int discard(GifFileType*, const GifByteType*, int count) {
   return count;
 }

@@ -136,7 +136,7 @@ std::vector<Case> cases() {
   std::vector<Case> all = {
       {"smear --vi", {"--video"}},
       {"smear --st", {"--stdin", "--stdout"}},
-      {"smear --rec", {"--record", "--record-every"}},
+      {"smear --rec", {"--record", "--record-every", "--record-format"}},
       {"smear --headless --fr", {"--frames"}},
       {"smear --video=e", {"ega"}},
       {"smear --stdout c", {"console"}},

@@ -168,9 +168,24 @@ std::string givenWindowProblem(Options& o) {
   return "";
 }
 
+// A recording's format: what its name says, or --record-format; both, they must agree.
+std::string recordingFormatProblem(Options& o) {
+  const auto named = formatNamedBy(o.recordFile);
+  if (!named) return "";
+  if (o.recordFormat && *o.recordFormat != *named) {
+    const std::string given = formatName(*o.recordFormat);
+    return "--record '" + o.recordFile + "' names a " +
+           (*named == RecordingFormat::Gif ? "GIF" : "WebP") + " file, and --record-format " +
+           given + " another format; give a name ending in ." + given;
+  }
+  o.recordFormat = named;
+  return "";
+}
+
 // What the options given together make of the run, or why they cannot go together.
 std::string checkCombinations(Options& o) {
   if (std::string problem = oneWriterEach(o); !problem.empty()) return problem;
+  if (std::string problem = recordingFormatProblem(o); !problem.empty()) return problem;
   if (std::string problem = terminalProblem(o); !problem.empty()) return problem;
   return givenWindowProblem(o);
 }

@@ -126,12 +126,27 @@ constexpr OptionSpec kOptions[] = {
      .valueName = "FILE",
      .value = OptionValue::Required,
      .file = &Options::recordFile,
-     .summary = "Record the run as an animated GIF in FILE (-: standard output)",
+     .summary = "Record the run as an animated GIF, or a WebP (FILE.webp), in FILE (-: standard "
+                "output)",
      .details = "The screen after every *N*th frame (`--record-every`), each image shown for "
                 "*N* milliseconds, so that it plays at the window's default speed of 1,000 "
-                "frames a second; the last image is the screen when the ending begins. The 16 "
-                "colours are its colour table, the index of a pixel its colour attribute; it "
-                "loops. In every host."},
+                "frames a second; the last image is the screen when the ending begins, shown "
+                "for the frames since the one before. In a GIF the 16 colours are its colour "
+                "table, the index of a pixel its colour attribute; a name ending in `.webp` "
+                "makes a lossless animated WebP of the same screens and times. It loops. In "
+                "every host."},
+    {.name = "--record-format",
+     .words = "gif|webp",
+     .value = OptionValue::Required,
+     .summary = "The format of --record where its name does not say, and of Ctrl-Del",
+     .details = "For `-`, a FIFO or a name without `.gif` or `.webp`, and the window's "
+                "`Ctrl-Del`; a name that says the other format is refused.",
+     .defaultValue = "gif",
+     .read =
+         [](const std::string& value, Options& o) {
+           o.recordFormat = value == "webp" ? RecordingFormat::Webp : RecordingFormat::Gif;
+           return std::string();
+         }},
     {.name = "--record-every",
      .valueName = "N",
      .value = OptionValue::Required,
@@ -318,8 +333,8 @@ constexpr HostKeySpec kHostKeys[] = {
      .action = "twice or half as many frames a second",
      .hosts = kInWindow | kInTerminal},
     {.keys = "Ctrl-Del",
-     .action = "start and stop a recording into smear-N.gif in the current directory (an "
-               "image every --record-every frames)",
+     .action = "start and stop a recording into smear-N.gif (with --record-format webp "
+               "smear-N.webp) in the current directory (an image every --record-every frames)",
      .details = "*N* is the first number not taken; a recording still going when the program "
                 "ends ends with its last screen.",
      .hosts = kInWindow},
