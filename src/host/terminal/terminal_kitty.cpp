@@ -14,8 +14,11 @@ namespace {
 constexpr std::size_t kPiece = 4096;
 // Tiles unchanged between two changed ones of a row that go with them.
 constexpr int kGapTiles = 2;
-// More edits than this at once cost more than one of their bounding rectangle.
-constexpr std::size_t kMostEdits = 8;
+// What an edit more costs (its command, its PNG's header and palette), in tiles: rectangles
+// merge while that adds fewer tiles; and at most this many edits at once, each of which has
+// the terminal take the image again.
+constexpr int kEditTiles = 6;
+constexpr std::size_t kMostEdits = 24;
 
 void appendBytes(png_structp png, png_bytep data, png_size_t length) {
   static_cast<std::string*>(png_get_io_ptr(png))
@@ -136,8 +139,8 @@ std::string KittyImage::draw(const PictureChanges& changes, const PictureLayout&
           changes.changedIn(tx * kTile, ty * kTile, (tx + 1) * kTile, (ty + 1) * kTile) ? 1 : 0;
     }
   }
-  std::vector<CellRect> rects = markedRects(marked, columns, rows, kGapTiles);
-  if (rects.size() > kMostEdits) rects = {boundingRect(rects)};
+  const std::vector<CellRect> rects =
+      mergedRects(markedRects(marked, columns, rows, kGapTiles), kEditTiles, kMostEdits);
   std::string out;
   for (const CellRect& rect : rects) {
     edit(picture, rect.column * kTile, rect.row * kTile,

@@ -14,7 +14,7 @@ class KittyImage;
 
 // The screen's picture as a terminal shows it, in the protocol chosen: character cells whose
 // symbols and colours libchafa picks (its sequences and colours the ones it knows for the
-// terminal from the environment: TERM, COLORTERM, ...), sixels (libsixel's), kitty's graphics
+// terminal from the environment: TERM, COLORTERM, ...), sixels, kitty's graphics
 // (PNG), or iTerm2's (libchafa's). After the first picture only what changed is sent: the
 // cells that come out otherwise, the sixels of the cells that changed, the edited parts of
 // kitty's image; iTerm2's is sent whole.

@@ -9,7 +9,7 @@
 
 namespace host {
 
-// The picture in sixels (libsixel's): the whole picture first, then the rectangles of cells
+// The picture in sixels: the whole picture first, then the rectangles of cells
 // that changed, each placed at its cell.
 //
 // A terminal may keep every sixel image apart from the text, newer ones over older ones, and

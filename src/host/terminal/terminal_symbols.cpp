@@ -5,8 +5,10 @@
 namespace host {
 namespace {
 
-// The cells libchafa picks at once: a strip of them, side by side.
-constexpr int kStripCells = 64;
+// The cells libchafa picks at once: strips of them, side by side, the widest that is filled
+// (libchafa picks every cell of a strip, filled or not).
+constexpr int kStripWidths[] = {64, 16, 4, 1};
+constexpr int kStripCells = kStripWidths[0];
 constexpr int kCellPixels = CHAFA_SYMBOL_WIDTH_PIXELS;  // 8 x 8
 
 ChafaCanvas* newCanvas(ChafaCanvasMode colours, int columns, int rows) {
@@ -35,12 +37,12 @@ ChafaCanvas* newCanvas(ChafaCanvasMode colours, int columns, int rows) {
 
 SymbolCells::SymbolCells(ChafaTermInfo* info, ChafaCanvasMode colours)
     : info_(info), colours_(colours) {
-  strip_ = newCanvas(colours_, kStripCells, 1);
+  for (const int width : kStripWidths) strips_.push_back(newCanvas(colours_, width, 1));
   stripPixels_.assign(static_cast<std::size_t>(kStripCells) * kCellPixels * kCellPixels * 4, 0);
 }
 
 SymbolCells::~SymbolCells() {
-  if (strip_ != nullptr) chafa_canvas_unref(strip_);
+  for (ChafaCanvas* strip : strips_) chafa_canvas_unref(strip);
 }
 
 SymbolCells::Taps SymbolCells::tapsFor(int pictureSize, int cells) {
@@ -145,18 +147,23 @@ std::string SymbolCells::draw(const PictureChanges& changes, const PictureLayout
     }
   }
   const int stride = kStripCells * kCellPixels * 4;
-  for (std::size_t from = 0; from < picked.size(); from += kStripCells) {
-    const std::size_t n = std::min<std::size_t>(kStripCells, picked.size() - from);
+  for (std::size_t from = 0; from < picked.size();) {
+    const std::size_t left = picked.size() - from;
+    std::size_t which = 0;
+    while (static_cast<std::size_t>(kStripWidths[which]) > left) ++which;
+    const auto n = static_cast<std::size_t>(kStripWidths[which]);
     for (std::size_t i = 0; i < n; ++i) {
       const int cell = picked[from + i];
       cellPixels(picture, cell % layout.columns, cell / layout.columns,
                  &stripPixels_[i * kCellPixels * 4], stride);
     }
-    chafa_canvas_draw_all_pixels(strip_, CHAFA_PIXEL_RGBA8_UNASSOCIATED, stripPixels_.data(),
-                                 kStripCells * kCellPixels, kCellPixels, stride);
+    ChafaCanvas* strip = strips_[which];
+    chafa_canvas_draw_all_pixels(strip, CHAFA_PIXEL_RGBA8_UNASSOCIATED, stripPixels_.data(),
+                                 static_cast<int>(n) * kCellPixels, kCellPixels, stride);
     for (std::size_t i = 0; i < n; ++i) {
-      fresh_[static_cast<std::size_t>(picked[from + i])] = cellOf(strip_, static_cast<int>(i), 0);
+      fresh_[static_cast<std::size_t>(picked[from + i])] = cellOf(strip, static_cast<int>(i), 0);
     }
+    from += n;
   }
   return emit(picked, layout);
 }

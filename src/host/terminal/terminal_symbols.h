@@ -56,7 +56,7 @@ class SymbolCells {
 
   ChafaTermInfo* info_;
   ChafaCanvasMode colours_;
-  ChafaCanvas* strip_ = nullptr;
+  std::vector<ChafaCanvas*> strips_;
   PictureLayout layout_{};
   int width_ = 0, height_ = 0;
   Taps across_, down_;
