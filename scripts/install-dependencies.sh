@@ -13,8 +13,7 @@ packages=(cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev libcli11-dev c
 packages+=(libwebp-dev)  # the recordings' WebP
 packages+=(libgif-dev)   # the tests read the recordings' GIF back with the GIF library
 if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(xvfb xdotool imagemagick x11-apps x11-utils libx11-dev clang libclang-rt-14-dev time
-             libsixel-bin)
+  packages+=(xvfb xdotool imagemagick x11-apps x11-utils libx11-dev clang libclang-rt-14-dev time)
   # The terminal host in real terminals: emulators under Xvfb, multiplexers.
   packages+=(xterm mlterm kitty tmux screen)
   packages+=(man-db desktop-file-utils appstream libxml2-utils dpkg-dev file mmdebstrap)
