@@ -29,7 +29,14 @@ function watchPage() {
     if (state && window.smearTimes.states[state] === undefined) {
       window.smearTimes.states[state] = performance.now();
     }
-  }).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-state'] });
+    // The answer to the question before a speed that flashes.
+    const asking = document.querySelector('[data-confirm]') !== null;
+    if (asking) window.smearTimes.asked = true;
+    if (!asking && window.smearTimes.asked && window.smearTimes.confirmed === undefined) {
+      window.smearTimes.confirmed = performance.now();
+    }
+  }).observe(document, { attributes: true, subtree: true,
+                         attributeFilter: ['data-state', 'data-confirm'] });
 }
 
 async function load(browser, address, query) {
@@ -68,14 +75,18 @@ const temporary = fs.mkdtempSync(path.join(os.tmpdir(), 'smear-web-benchmark-'))
 const server = await serveFolder(webDir);
 const browser = await launchBrowser('chromium', temporary);
 try {
-  // No cap: the frames from the program's start to its end.
+  // No cap, once confirmed: the frames from the confirmation to the program's end. Until then
+  // it ran at the default speed, a frame a millisecond.
   const rates = [];
   for (let i = 0; i < runs; ++i) {
     const page = await load(browser, server.address, `?fps=0&keys=${uncappedFrames}:Esc`);
+    await page.waitForSelector('[data-confirm]', { timeout: 60000 });
+    await page.click('#confirm-yes');
     await page.waitForFunction(() => document.documentElement.dataset.state === 'ended',
                                { timeout: 600000, polling: 100 });
-    const times = await page.evaluate(() => window.smearTimes.states);
-    rates.push(uncappedFrames / ((times.ended - times.running) / 1000));
+    const times = await page.evaluate(() => window.smearTimes);
+    const before = times.confirmed - times.states.running;
+    rates.push((uncappedFrames - before) / ((times.states.ended - times.confirmed) / 1000));
     await page.close();
   }
 
@@ -113,7 +124,7 @@ try {
   const percent = (share) => `${(share * 100).toFixed(1)} %`;
 
   const figures = [
-    ['frames a second, no cap (`?fps=0`, ' + uncappedFrames.toLocaleString('en-US') +
+    ['frames a second, no cap (`?fps=0` confirmed, ' + uncappedFrames.toLocaleString('en-US') +
      ' frames, median of ' + runs + ')', Math.round(median(rates)).toLocaleString('en-US')],
     ['start of the load to the first picture (median of ' + runs + ')',
      `${Math.round(median(starts))} ms`],
