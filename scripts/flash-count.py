@@ -250,7 +250,7 @@ def main():
             table.append('')
             table.append(f'The highest speed at which no area flashes more than {MOST_FLASHES} '
                          f'times a second: {highest:,} frames a second.')
-        block = ('<!-- flash figures: written by scripts/flash-count.py -->\n' +
+        block = ('<!-- flash figures: written by scripts/flash-count.py --readme README.md -->\n' +
                  '\n'.join(table) + '\n<!-- end of flash figures -->')
         text = open(options.readme).read()
         pattern = re.compile(r'<!-- flash figures:.*?<!-- end of flash figures -->', re.S)

@@ -129,6 +129,19 @@ TEST(EndToEnd, HelpAndTheReadmeTellTheWindowKeysAndWhereKeysComeFrom) {
   }
 }
 
+// Faster than 3,000 frames a second parts of the picture flash more than 3 times a second
+// (scripts/flash-count.py): --help, the manual page and the README say so.
+TEST(EndToEnd, HelpTheManualAndTheReadmeWarnOfFlashing) {
+  const auto help = runSmear({"--help"});
+  const std::string manual = readFile(SMEAR_SOURCE_DIR "/data/smear.6.in");
+  const std::string readme = readFile(SMEAR_SOURCE_DIR "/README.md");
+  for (const std::string* text : {&help.out, &manual, &readme}) {
+    EXPECT_NE(text->find("Photosensitivity"), std::string::npos);
+    EXPECT_NE(text->find("photosensitive epilepsy"), std::string::npos);
+  }
+  EXPECT_NE(help.out.find("faster than 3,000 frames a second (--fps, Ctrl-Up)"), std::string::npos);
+}
+
 TEST(EndToEnd, VersionIsTheProjectsOwn) {
   const auto r = runSmear({"--version"});
   EXPECT_EQ(r.status, 0);

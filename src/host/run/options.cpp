@@ -136,7 +136,8 @@ ParseOutcome parseOptions(int argc, char** argv) {
       ->type_name("N");
   app.add_flag("--fullscreen", o.fullscreen, "Window: start in fullscreen");
   app.add_option("--fps", o.framesPerSecond,
-                 "Window and terminal: frames per second (0: as fast as this machine draws)")
+                 "Window and terminal: frames per second (0: as fast as this machine draws; "
+                 "above 3000 the picture flashes, see Photosensitivity below)")
       ->check(numberFrom(kFramesPerSecondRange))
       ->type_name("N")
       ->default_str("1000");
@@ -180,6 +181,10 @@ ParseOutcome parseOptions(int argc, char** argv) {
       "The window's title shows the speed once changed, a pause, a recording, and a saved\n"
       "screenshot or recording.\n"
       "In the terminal (--terminal), Ctrl-Up, Ctrl-Down and Pause act as in the window.\n"
+      "\n"
+      "Photosensitivity: faster than 3,000 frames a second (--fps, Ctrl-Up) parts of the\n"
+      "picture flash more than 3 times a second on a 60 Hz screen, which can set off seizures\n"
+      "in people with photosensitive epilepsy. The web page asks before it goes that fast.\n"
       "\n"
       "Screen saver: --window-id ID, --root, or XSCREENSAVER_WINDOW in the environment draw into\n"
       "a window the screen saver owns. It owns the input too: no key reaches the program, which\n"
