@@ -1,20 +1,21 @@
 // The recorder on the program's own machine: the box each image is cut to, and the GIF it
 // writes, decoded by the GIF library, image after image against the screen it recorded.
-#include "host/recording/gif_recorder.h"
-
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "drawing_machine.h"
+#include "drawing_testing.h"
 #include "gif_reading.h"
 #include "host/output/output_file.h"
 #include "host/recording/recorded_picture.h"
+#include "host/recording/screen_recorder.h"
 #include "host/shared/screen_image.h"
-#include "run_binary.h"
 #include "smear/smear_program.h"
+#include "test_files.h"
+#include "webp_reading.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST(RecordedPicture, TheBoxHoldsExactlyThePixelsThatChanged) {
       {"far apart", {{5, 470}, {630, 2}}, {5, 2, 626, 469}},
   };
   ScreenKeepingHost host;
-  drawing_testing::startInMode12(host);
+  testing_support::startInMode12(host);
   for (const auto& c : cases) {
     host::RecordedPicture recorded;
     host::ImageCut cut;
@@ -68,7 +69,7 @@ TEST(RecordedPicture, TheBoxHoldsExactlyThePixelsThatChanged) {
 // whole screen finds, whether the images come often or seldom.
 TEST(RecordedPicture, WhatTheFramesNoteAsDrawnHoldsEveryChange) {
   ScreenKeepingHost host;
-  drawing_testing::startInMode12(host);
+  testing_support::startInMode12(host);
   for (const int framesPerImage : {1, 7, 40}) {
     host::RecordedPicture noted, whole;
     host::ImageCut fromNoted, fromWhole;
@@ -90,6 +91,44 @@ TEST(RecordedPicture, WhatTheFramesNoteAsDrawnHoldsEveryChange) {
   }
 }
 
+// Which stayed pixels an image leaves transparent (T here), row by row over a box 12 wide:
+// digits are colours, a stayed pixel is lower case (its colour a letter from a), a changed one
+// upper case.
+TEST(ImageEncoder, LeavesTransparentTheRunsOfStayedPixelsThatCompressBetter) {
+  const struct {
+    const char* name;
+    const char* box;  // rows of 12
+    const char* marked;
+  } cases[] = {
+      {"to the row's end, from 4", "Aaaaaaaaaaab", "ATTTTTTTTTTT"},
+      {"to the row's end, 3", "ABCDEFGHIabc", "ABCDEFGHIabc"},
+      {"between changes, 7", "AbcdefghIJKL", "AbcdefghIJKL"},
+      {"between changes, 8", "AbcdefghiJKL", "ATTTTTTTTJKL"},
+      {"over a row's end", "ABCDEFGHIJabcdBCDEFGHIJKLM", "ABCDEFGHIJTTTTBCDEFGHIJKLM"},
+      {"one colour beside its own", "BbbbbbbbbbbC", "BbbbbbbbbbbC"},
+      {"one colour beside another", "AbbbbbbbbbbC", "ATTTTTTTTTTC"},
+  };
+  for (const auto& c : cases) {
+    const std::string box = c.box;
+    std::vector<std::uint8_t> pixels, stayed;
+    for (const char p : box) {
+      const bool still = std::islower(static_cast<unsigned char>(p)) != 0;
+      pixels.push_back(static_cast<std::uint8_t>(std::tolower(p) - 'a'));
+      stayed.push_back(still ? 1 : 0);
+    }
+    std::vector<std::uint64_t> bits(stayed.size() / 64 + 2, 0);
+    for (std::size_t i = 0; i < stayed.size(); ++i)
+      bits[i / 64] |= std::uint64_t{stayed[i]} << (i % 64);
+    std::vector<host::GifLzwCompressor::Stretch> stretches;
+    host::ImageEncoder::markStayedRuns(pixels, bits, 12, 15, stretches);
+    std::string marked;
+    for (std::size_t i = 0; i < box.size(); ++i) {
+      marked += pixels[i] == 15 ? 'T' : box[i];
+    }
+    EXPECT_EQ(marked, c.marked) << c.name;
+  }
+}
+
 // The screens after each N-th frame of a run, and the screen at its end.
 struct RecordedRun {
   std::vector<host::IndexedImage> screens;
@@ -97,16 +136,18 @@ struct RecordedRun {
   std::string error;
 };
 
-RecordedRun recordRun(int framesPerImage, int frames, int threads) {
+RecordedRun recordRun(int framesPerImage, int frames, int threads,
+                      host::RecordingFormat format = host::RecordingFormat::Gif) {
   ScreenKeepingHost host;
-  drawing_testing::startInMode12(host);
+  testing_support::startInMode12(host);
   TemporaryDirectory dir;
   host::OutputFile file;
   RecordedRun run;
   run.error = file.open(dir.file("r.gif"));
   if (!run.error.empty()) return run;
   {
-    host::GifRecorder recorder(file, static_cast<std::uint64_t>(framesPerImage), threads);
+    host::ScreenRecorder recorder(file, static_cast<std::uint64_t>(framesPerImage), format,
+                                  threads);
     for (int frame = 1; frame <= frames; ++frame) {
       smear::drawFrame();
       recorder.frameDrawn(platform::pc.vga);
@@ -120,16 +161,18 @@ RecordedRun recordRun(int framesPerImage, int frames, int threads) {
   return run;
 }
 
-TEST(GifRecorder, EachImageIsTheScreenAfterItsFramesShownForItsTime) {
+TEST(ScreenRecorder, EachImageIsTheScreenAfterItsFramesShownForItsTime) {
   const struct {
     int framesPerImage, frames;
     std::vector<int> delays;  // hundredths of a second
   } cases[] = {
       {20, 100, {2, 2, 2, 2, 2}},
-      {20, 107, {2, 2, 2, 2, 2, 2}},        // the last image: the screen after frame 107
-      {15, 61, {2, 1, 2, 1, 2}},            // 15 ms as the hundredths allow: 30 ms every two
+      // The last image, the screen after frame 107, shown for its 7 frames: 107 ms in all,
+      // 11 hundredths.
+      {20, 107, {2, 2, 2, 2, 2, 1}},
+      {15, 61, {2, 1, 2, 1, 0}},            // 15 ms as the hundredths allow: 30 ms every two
       {1, 9, {0, 0, 0, 0, 1, 0, 0, 0, 0}},  // a millisecond each: a hundredth in ten
-      {300, 250, {30}},                     // fewer frames than an image: the last one alone
+      {300, 250, {25}},                     // fewer frames than an image: the last one alone
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("every " + std::to_string(c.framesPerImage) + ", " + std::to_string(c.frames) +
@@ -157,18 +200,70 @@ TEST(GifRecorder, EachImageIsTheScreenAfterItsFramesShownForItsTime) {
   }
 }
 
+// The same runs as a WebP, read back by libwebp's animation decoder: the screens in their
+// colours, each until the time its frames end; the decoder shows a screen that did not change
+// as one frame, for the time of both.
+TEST(ScreenRecorder, AWebpShowsTheSameScreensForTheSameTimes) {
+  const struct {
+    int framesPerImage, frames, threads;
+  } cases[] = {{20, 100, 1}, {20, 107, 0}, {15, 61, 1}, {1, 9, 1}, {300, 250, 0}, {300, 650, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("every " + std::to_string(c.framesPerImage) + ", " + std::to_string(c.frames) +
+                 " frames");
+    const RecordedRun run =
+        recordRun(c.framesPerImage, c.frames, c.threads, host::RecordingFormat::Webp);
+    ASSERT_EQ(run.error, "");
+    const auto movie = testing_support::readWebp(run.gif);
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(movie->width, 640);
+    EXPECT_EQ(movie->height, 480);
+    // What a viewer shows until when: the screens in colour, those that did not change merged.
+    struct Shown {
+      int until;
+      std::vector<std::array<std::uint8_t, 3>> screen;
+    };
+    std::vector<Shown> expected;
+    for (std::size_t k = 0; k < run.screens.size(); ++k) {
+      const host::IndexedImage& image = run.screens[k];
+      const int until = std::min(static_cast<int>(k + 1) * c.framesPerImage, c.frames);
+      std::vector<std::array<std::uint8_t, 3>> screen(image.pixels.size());
+      for (std::size_t i = 0; i < screen.size(); ++i) {
+        const host::Rgb8 colour = image.palette[image.pixels[i]];
+        screen[i] = {colour.red, colour.green, colour.blue};
+      }
+      if (!expected.empty() && expected.back().screen == screen) {
+        expected.back().until = until;
+      } else {
+        expected.push_back({until, std::move(screen)});
+      }
+    }
+    ASSERT_EQ(movie->frames.size(), expected.size());
+    // One screen alone makes a still picture, which has no time.
+    if (expected.size() > 1) {
+      EXPECT_EQ(movie->loopCount, 0);
+    }
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+      if (expected.size() > 1) {
+        EXPECT_EQ(movie->frames[k].endsAt, expected[k].until) << "frame " << k + 1;
+      }
+      EXPECT_TRUE(movie->frames[k].screen == expected[k].screen) << "frame " << k + 1;
+    }
+  }
+}
+
 // Two recordings of one run at once, as the window's key makes one beside --record's, each at
 // its own pace: each image of either is the screen it was taken from.
-TEST(GifRecorder, TwoRecordingsAtOnceEachSeeEveryChange) {
+TEST(ScreenRecorder, TwoRecordingsAtOnceEachSeeEveryChange) {
   ScreenKeepingHost host;
-  drawing_testing::startInMode12(host);
+  testing_support::startInMode12(host);
   TemporaryDirectory dir;
   host::OutputFile fileA, fileB;
   ASSERT_EQ(fileA.open(dir.file("a.gif")), "");
   ASSERT_EQ(fileB.open(dir.file("b.gif")), "");
   std::vector<host::IndexedImage> screensA, screensB;
   {
-    host::GifRecorder a(fileA, 5, 1), b(fileB, 7, 1);
+    host::ScreenRecorder a(fileA, 5, host::RecordingFormat::Gif, 1),
+        b(fileB, 7, host::RecordingFormat::Gif, 1);
     for (int frame = 1; frame <= 140; ++frame) {
       smear::drawFrame();
       a.frameDrawn(platform::pc.vga);
@@ -192,7 +287,7 @@ TEST(GifRecorder, TwoRecordingsAtOnceEachSeeEveryChange) {
   }
 }
 
-TEST(GifRecorder, TheFileIsTheSameWhateverTheNumberOfThreads) {
+TEST(ScreenRecorder, TheFileIsTheSameWhateverTheNumberOfThreads) {
   const RecordedRun alone = recordRun(20, 2000, 0);
   ASSERT_EQ(alone.error, "");
   for (const int threads : {1, 5}) {
@@ -202,13 +297,13 @@ TEST(GifRecorder, TheFileIsTheSameWhateverTheNumberOfThreads) {
   }
 }
 
-TEST(GifRecorder, AnUnchangedScreenIsOneUnchangedPixel) {
+TEST(ScreenRecorder, AnUnchangedScreenIsOneUnchangedPixel) {
   ScreenKeepingHost host;
-  drawing_testing::startInMode12(host);
+  testing_support::startInMode12(host);
   TemporaryDirectory dir;
   host::OutputFile file;
   ASSERT_EQ(file.open(dir.file("r.gif")), "");
-  host::GifRecorder recorder(file, 2, 0);
+  host::ScreenRecorder recorder(file, 2, host::RecordingFormat::Gif, 0);
   drawing_testing::fillScreen(6);
   for (int frame = 0; frame < 4; ++frame) recorder.frameDrawn(platform::pc.vga);
   // The screen as the last image showed it: no image more.
@@ -222,13 +317,13 @@ TEST(GifRecorder, AnUnchangedScreenIsOneUnchangedPixel) {
   EXPECT_EQ(second.screen, std::vector<std::uint8_t>(640 * 480, 6));
 }
 
-TEST(GifRecorder, ARunThatNeverReachedTheGraphicsShowsItsTextScreen) {
+TEST(ScreenRecorder, ARunThatNeverReachedTheGraphicsShowsItsTextScreen) {
   ScreenKeepingHost host;
   testing_support::powerOnReportingToStream(host);
   TemporaryDirectory dir;
   host::OutputFile file;
   ASSERT_EQ(file.open(dir.file("r.gif")), "");
-  host::GifRecorder recorder(file, 20, 0);
+  host::ScreenRecorder recorder(file, 20, host::RecordingFormat::Gif, 0);
   ASSERT_EQ(recorder.finish(platform::pc.vga), "");
   const auto movie = readGif(readFile(dir.file("r.gif")));
   ASSERT_TRUE(movie);
@@ -239,12 +334,12 @@ TEST(GifRecorder, ARunThatNeverReachedTheGraphicsShowsItsTextScreen) {
   EXPECT_EQ(movie->images[0].screen, text.pixels);
 }
 
-TEST(GifRecorder, AWriteThatFailsEndsTheRecording) {
+TEST(ScreenRecorder, AWriteThatFailsEndsTheRecording) {
   ScreenKeepingHost host;
-  drawing_testing::startInMode12(host);
+  testing_support::startInMode12(host);
   host::OutputFile file;
   ASSERT_EQ(file.open("/dev/full"), "");
-  host::GifRecorder recorder(file, 1, 0);
+  host::ScreenRecorder recorder(file, 1, host::RecordingFormat::Gif, 0);
   // What is written is held up to 256 KiB before it goes to the device: some thousands of images.
   for (int frame = 0; frame < 5000 && !recorder.failed(); ++frame) {
     smear::drawFrame();

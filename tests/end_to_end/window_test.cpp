@@ -23,6 +23,7 @@
 #include "display_lock.h"
 #include "gif_reading.h"
 #include "platform/font.h"
+#include "webp_reading.h"
 #include "window_manager_requests.h"
 #include "window_testing.h"
 
@@ -272,6 +273,22 @@ TEST_F(WindowEndToEnd, CtrlDelRecordsIntoNumberedGifs) {
     ASSERT_TRUE(movie) << name;
     EXPECT_TRUE(movie->images.back().screen == own->indices) << name << ": not the ending's";
   }
+}
+
+// Told so, Ctrl-Del records WebPs.
+TEST_F(WindowEndToEnd, CtrlDelRecordsWebpsWhenTold) {
+  std::vector<std::string> arguments = windowArguments();
+  arguments.insert(arguments.end(), {"--record-format", "webp"});
+  Smear smear(arguments, directory_.path());
+  const std::string window = startInWindow(smear);
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(run("xdotool key ctrl+Delete"));
+  EXPECT_EQ(waitForTitle(window, "recording"), "smear — recording smear-1.webp\n");
+  ASSERT_TRUE(run("xdotool key ctrl+Delete"));
+  EXPECT_EQ(waitForTitle(window, "saved"), "smear — saved smear-1.webp\n");
+  ASSERT_TRUE(run("xdotool key x"));
+  EXPECT_EQ(smear.waitForExit(), 0) << smear.errors();
+  EXPECT_TRUE(testing_support::readWebp(readFile(directory_.path() / "smear-1.webp")));
 }
 
 TEST_F(WindowEndToEnd, TheSpeedIsSaidInGoodEnglish) {

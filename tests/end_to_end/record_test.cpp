@@ -10,6 +10,7 @@
 
 #include "gif_reading.h"
 #include "run_binary.h"
+#include "webp_reading.h"
 
 namespace {
 
@@ -66,10 +67,11 @@ TEST(RecordEndToEnd, ImageKIsTheScreenshotAfterKTimesNFrames) {
   const struct {
     std::string every;  // the --record-every option, if any
     int n, frames;
-    int delay;
+    std::vector<int> delays;  // hundredths of a second
   } cases[] = {
-      {"", 20, 100, 2},                   // the default: every 20th frame, 20 ms each
-      {"--record-every 30", 30, 100, 3},  // and a last image, after frame 100
+      {"", 20, 100, {2, 2, 2, 2, 2}},  // the default: every 20th frame, 20 ms each
+      // And a last image, after frame 100, shown for its 10 frames.
+      {"--record-every 30", 30, 100, {3, 3, 3, 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("every " + std::to_string(c.n));
@@ -91,10 +93,102 @@ TEST(RecordEndToEnd, ImageKIsTheScreenshotAfterKTimesNFrames) {
     EXPECT_TRUE(movie->loopsForever);
     ASSERT_EQ(movie->images.size(), shotFrames.size());
     for (std::size_t k = 0; k < shotFrames.size(); ++k) {
-      EXPECT_EQ(movie->images[k].delay, c.delay);
+      EXPECT_EQ(movie->images[k].delay, c.delays[k]);
       expectScreen(*movie, k, dir.file(std::to_string(shotFrames[k]) + ".png"));
     }
   }
+}
+
+// A WebP, as libwebp's decoder shows it: the screenshots' colours, each until its frame.
+TEST(RecordEndToEnd, AWebpShowsTheScreenshotsForTheirTimes) {
+  TemporaryDirectory dir;
+  std::string script = "\"$SMEAR\" --headless --frames 70 --record r.webp";
+  for (const int frames : {20, 40, 60, 70}) {
+    script += " && \"$SMEAR\" --headless --frames " + std::to_string(frames) + " --screenshot " +
+              std::to_string(frames) + ".png";
+  }
+  const ShellResult r = shell(dir, script);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto movie = testing_support::readWebp(readFile(dir.file("r.webp")));
+  ASSERT_TRUE(movie);
+  EXPECT_EQ(movie->loopCount, 0);
+  ASSERT_EQ(movie->frames.size(), 4u);
+  for (std::size_t k = 0; k < 4; ++k) {
+    const int frames = std::vector<int>{20, 40, 60, 70}[k];
+    EXPECT_EQ(movie->frames[k].endsAt, frames) << "frame " << k + 1;
+    const auto shot = readIndexedPng(dir.file(std::to_string(frames) + ".png"));
+    ASSERT_TRUE(shot);
+    ASSERT_EQ(movie->frames[k].screen.size(), shot->indices.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < shot->indices.size(); ++i) {
+      differing += movie->frames[k].screen[i] != shot->palette[shot->indices[i]];
+    }
+    EXPECT_EQ(differing, 0u) << "frame " << k + 1;
+  }
+}
+
+// The name's extension chooses the format; where the name says none, --record-format does;
+// the window's Ctrl-Del keeps to GIF unless told.
+TEST(RecordEndToEnd, TheFormatIsTheNamesOrTheOptions) {
+  const struct {
+    const char* arguments;
+    const char* file;  // empty: standard output
+    const char* signature;
+  } cases[] = {
+      {"--record r.webp", "r.webp", "RIFF"},
+      {"--record R.WEBP", "R.WEBP", "RIFF"},
+      {"--record r.gif", "r.gif", "GIF89a"},
+      {"--record r.webp --record-format webp", "r.webp", "RIFF"},
+      {"--record r.png", "r.png", "GIF89a"},
+      {"--record -", "", "GIF89a"},
+      {"--record - --record-format webp", "", "RIFF"},
+      {"--record - --record-format gif", "", "GIF89a"},
+  };
+  for (const auto& c : cases) {
+    TemporaryDirectory dir;
+    const ShellResult r =
+        shell(dir, std::string("\"$SMEAR\" --headless --frames 60 ") + c.arguments);
+    ASSERT_EQ(r.status, 0) << c.arguments << ": " << r.err;
+    const std::string bytes = *c.file == '\0' ? r.out : readFile(dir.file(c.file));
+    EXPECT_EQ(bytes.substr(0, std::string(c.signature).size()), c.signature) << c.arguments;
+  }
+}
+
+// The last image, the screen after frame 1,005, is shown for its 5 frames: 1,005 ms in all in
+// the WebP, and in the GIF's hundredths 101 (the last delay 1, where the times add up).
+TEST(RecordEndToEnd, TheLastImageIsShownForItsFrames) {
+  TemporaryDirectory dir;
+  const ShellResult r = shell(dir,
+                              "\"$SMEAR\" --headless --frames 1005 --record r.gif && "
+                              "\"$SMEAR\" --headless --frames 1005 --record r.webp");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto gif = readGif(readFile(dir.file("r.gif")));
+  ASSERT_TRUE(gif);
+  ASSERT_EQ(gif->images.size(), 51u);
+  int hundredths = 0;
+  for (const auto& image : gif->images) hundredths += image.delay;
+  EXPECT_EQ(hundredths, 101);
+  EXPECT_EQ(gif->images.back().delay, 1);
+  const auto webp = testing_support::readWebp(readFile(dir.file("r.webp")));
+  ASSERT_TRUE(webp);
+  ASSERT_EQ(webp->frames.size(), 51u);
+  EXPECT_EQ(webp->frames[49].endsAt, 1000);
+  EXPECT_EQ(webp->frames.back().endsAt, 1005);
+}
+
+// scripts/gif-size.sh on a run of 10,000 frames: the GIF no larger than gifsicle -O3 makes it.
+TEST(RecordEndToEnd, TheGifIsNoLargerThanTheOptimiserMakesIt) {
+  if (std::system("command -v gifsicle > /dev/null 2>&1") != 0) {
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") FAIL() << "gifsicle is missing";
+    GTEST_SKIP() << "gifsicle is missing (bash scripts/install-dependencies.sh --tests)";
+  }
+  TemporaryDirectory dir;
+  const ShellResult r =
+      shell(dir, "SMEAR=\"$SMEAR\" bash " +
+                     shellQuote(std::string(SMEAR_SOURCE_DIR) + "/scripts/gif-size.sh") + " 10000");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("10,000 "), std::string::npos) << r.out;
 }
 
 TEST(RecordEndToEnd, TheLastImageIsTheScreenWhenTheEndingBegins) {
@@ -132,6 +226,9 @@ TEST(RecordEndToEnd, BadValuesAreABadCommandLine) {
       {"--record r.gif --record-every ''", "--record-every"},
       {"--record r.gif --record-every 655351", "--record-every"},
       {"--record ''", "--record"},
+      {"--record r.gif --record-format webp", "names a GIF file"},
+      {"--record r.webp --record-format gif", "names a WebP file"},
+      {"--record r.webp --record-format png", "--record-format"},
       {"--record t --trace t", "name one file"},
       {"--record s.png --screenshot ./s.png", "name one file"},
   };

@@ -3,6 +3,7 @@
 // afresh, and the file around them (colour table, delays, transparency, the loop).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -53,23 +54,25 @@ Written writeGif(int width, int height, const std::vector<host::EncodedImage>& i
 }
 
 host::EncodedImage compressed(const std::vector<std::uint8_t>& pixels, int width, int height,
-                              host::GifLzwCompressor& compressor) {
+                              host::GifLzwCompressor& compressor, int codeSize = 4) {
   host::EncodedImage image;
   image.width = width;
   image.height = height;
-  compressor.compress(pixels, image.codes);
+  image.codeSize = codeSize;
+  compressor.compress(pixels, codeSize, image.codes);
   return image;
 }
 
 // The pixels back from the decoder, for one image covering the screen: a row, or rows of a
 // thousand (a GIF is at most 65,535 pixels wide).
 std::vector<std::uint8_t> roundTrip(const std::vector<std::uint8_t>& pixels,
-                                    host::GifLzwCompressor& compressor) {
+                                    host::GifLzwCompressor& compressor, int codeSize = 4) {
   const int count = static_cast<int>(pixels.size());
   const int width = count <= 65535 ? count : 1000;
   const int height = count / width;
   EXPECT_EQ(width * height, count);
-  const Written w = writeGif(width, height, {compressed(pixels, width, height, compressor)}, {0});
+  const Written w =
+      writeGif(width, height, {compressed(pixels, width, height, compressor, codeSize)}, {0});
   EXPECT_EQ(w.error, "");
   std::string error;
   const auto movie = readGif(w.bytes, &error);
@@ -81,13 +84,17 @@ std::vector<std::uint8_t> roundTrip(const std::vector<std::uint8_t>& pixels,
 TEST(GifLzw, EveryLengthComesBackAsItWent) {
   // Up to past the length where the codes first reach 12 bits; noise makes a new code at
   // nearly every other pixel. One compressor for all: what an image leaves behind in the
-  // dictionary must not reach the next.
+  // dictionary must not reach the next. At a minimum code size of 5 the pixels take index 16
+  // too, the transparent one past the 16 colours.
   host::GifLzwCompressor compressor;
   std::mt19937 random(17);
-  for (int length = 1; length <= 5000; length += length < 300 ? 1 : 37) {
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(length));
-    for (auto& p : pixels) p = static_cast<std::uint8_t>(random() % 16);
-    ASSERT_EQ(roundTrip(pixels, compressor), pixels) << "noise of " << length << " pixels";
+  for (const int codeSize : {4, 5}) {
+    for (int length = 1; length <= 5000; length += length < 300 ? 1 : 37) {
+      std::vector<std::uint8_t> pixels(static_cast<std::size_t>(length));
+      for (auto& p : pixels) p = static_cast<std::uint8_t>(random() % (codeSize == 4 ? 16 : 17));
+      ASSERT_EQ(roundTrip(pixels, compressor, codeSize), pixels)
+          << "noise of " << length << " pixels, code size " << codeSize;
+    }
   }
 }
 
@@ -114,6 +121,55 @@ TEST(GifLzw, PicturesThatStressTheDictionary) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(roundTrip(c.pixels, compressor), c.pixels) << c.name;
+    std::vector<std::uint8_t> withSixteen = c.pixels;
+    for (auto& p : withSixteen) p = p == 9 ? 16 : p;
+    EXPECT_EQ(roundTrip(withSixteen, compressor, 5), withSixteen) << c.name << ", code size 5";
+  }
+}
+
+// Images compressed side by side, and stretches of one index taken a dictionary string at a
+// time, give the codes each image has alone, pixel by pixel: over lengths at which the
+// dictionary fills and starts afresh, stretches at the start and the end, long and short.
+TEST(GifLzw, TogetherAndByStretchesAsAlone) {
+  std::mt19937 random(23);
+  host::GifLzwCompressor together, alone;
+  for (int round = 0; round < 40; ++round) {
+    using Stretch = host::GifLzwCompressor::Stretch;
+    std::vector<std::uint8_t> pixels[2];
+    std::vector<Stretch> stretches[2];
+    for (int i = 0; i < 2; ++i) {
+      // Past 65,535 pixels, whole rows of a thousand, as roundTrip takes them.
+      const std::size_t length = round < 20 ? 1 + random() % 3000 : 1000 * (1 + random() % 120);
+      pixels[i].resize(length);
+      for (std::size_t at = 0; at < length;) {
+        const std::size_t run = std::min<std::size_t>(length - at, 1 + random() % 300);
+        if (random() % 2 == 0) {
+          std::fill_n(pixels[i].begin() + static_cast<std::ptrdiff_t>(at), run, 16);
+          if (run >= 16 && (stretches[i].empty() || stretches[i].back().end < at)) {
+            stretches[i].push_back(
+                {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at + run)});
+          }
+        } else {
+          for (std::size_t k = 0; k < run; ++k) pixels[i][at + k] = random() % 16;
+        }
+        at += run;
+      }
+    }
+    std::vector<std::uint8_t> codes[2], expected[2];
+    host::GifLzwCompressor::Image images[2];
+    for (int i = 0; i < 2; ++i) {
+      images[i].pixels = pixels[i];
+      images[i].minimumCodeSize = 5;
+      images[i].codes = &codes[i];
+      images[i].stretches = stretches[i];
+      images[i].repeated = 16;
+      alone.compress(pixels[i], 5, expected[i]);
+    }
+    together.compress(images);
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(codes[i] == expected[i]) << "round " << round << ", image " << i;
+      ASSERT_EQ(roundTrip(pixels[i], alone, 5), pixels[i]) << "round " << round;
+    }
   }
 }
 

@@ -1,4 +1,4 @@
-#include "host/recording/gif_recorder.h"
+#include "host/recording/screen_recorder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,24 +12,28 @@ constexpr std::uint8_t kGraphicsMode = 0x12;
 
 }  // namespace
 
-GifRecorder::GifRecorder(OutputFile& file, std::uint64_t framesPerImage, int encoderThreads)
+ScreenRecorder::ScreenRecorder(OutputFile& file, std::uint64_t framesPerImage,
+                               RecordingFormat format, int encoderThreads)
     : file_(file),
       framesPerImage_(framesPerImage),
-      encoders_(encoderThreads, [this](const EncodedImage& image) { write(image); }) {}
+      format_(format),
+      encoders_(format == RecordingFormat::Webp ? std::min(encoderThreads, 1) : encoderThreads,
+                [this](const EncodedImage& image) { write(image); }) {}
 
-void GifRecorder::frameDrawn(platform::Vga& vga) {
+void ScreenRecorder::frameDrawn(platform::Vga& vga) {
   if (++frames_ < framesPerImage_ || stopped_) return;
   takeImage(vga, true);
 }
 
-void GifRecorder::stop(platform::Vga& vga) {
+void ScreenRecorder::stop(platform::Vga& vga) {
   if (stopped_) return;
-  // The screen after a last, partial run of frames, or after what the ending wrote on it.
-  takeImage(vga, images_ == 0);
+  // The screen after a last, partial run of frames, or after what the ending wrote on it; or
+  // the screen as it was, for the frames since the last image, which drew nothing new.
+  takeImage(vga, images_ == 0 || frames_ > 0);
   stopped_ = true;
 }
 
-std::string GifRecorder::finish(platform::Vga& vga) {
+std::string ScreenRecorder::finish(platform::Vga& vga) {
   if (finished_) return failure_;
   // A run that ended before it drew anything still leaves a GIF that shows its screen.
   if (images_ == 0) takeImage(vga, true);
@@ -37,7 +41,10 @@ std::string GifRecorder::finish(platform::Vga& vga) {
   finished_ = true;
   encoders_.drain();
   if (failed()) return failure_;
-  if (const std::string error = writer_.end(); !error.empty()) {
+  const std::string error = format_ == RecordingFormat::Gif ? gif_.end() : webp_.end();
+  bytes_.store(format_ == RecordingFormat::Gif ? gif_.bytes() : webp_.bytes(),
+               std::memory_order_relaxed);
+  if (!error.empty()) {
     fail(error);
     return failure_;
   }
@@ -45,10 +52,14 @@ std::string GifRecorder::finish(platform::Vga& vga) {
   return failure_;
 }
 
-void GifRecorder::takeImage(platform::Vga& vga, bool evenIfUnchanged) {
+void ScreenRecorder::takeImage(platform::Vga& vga, bool evenIfUnchanged) {
+  // An image shown at once after the one before, as the ending's screen may be, is shown for a
+  // millisecond all the same.
+  const std::uint64_t frames = std::max<std::uint64_t>(frames_, 1);
   frames_ = 0;
   if (failed()) return;
   ImageCut& cut = encoders_.nextCut();
+  cut.forGif = format_ == RecordingFormat::Gif;
   const bool graphics = vga.biosMode == kGraphicsMode;
   if (graphics && (!begun_ || height_ == platform::Vga::kGraphicsRows)) {
     if (!shown_.cut(vga.planes, drawn_.take(vga), cut)) {
@@ -71,19 +82,23 @@ void GifRecorder::takeImage(platform::Vga& vga, bool evenIfUnchanged) {
   if (!begun_) {
     width_ = graphics ? 640 : cut.width;
     height_ = graphics ? platform::Vga::kGraphicsRows : cut.height;
-    if (const std::string error = writer_.begin(file_.stream(), width_, height_, shownPalette(vga));
+    const std::array<Rgb8, 16> colours = shownPalette(vga);
+    if (const std::string error = format_ == RecordingFormat::Gif
+                                      ? gif_.begin(file_.stream(), width_, height_, colours)
+                                      : webp_.begin(file_.stream(), width_, height_, colours);
         !error.empty()) {
       fail(error);
       return;
     }
     begun_ = true;
   }
+  cut.frames = frames;
   encoders_.submit();
   ++images_;
 }
 
 // Any screen but the mode-12h picture, whole, as far as the GIF's screen reaches.
-void GifRecorder::cutWholeScreen(const platform::Vga& vga, ImageCut& cut) {
+void ScreenRecorder::cutWholeScreen(const platform::Vga& vga, ImageCut& cut) {
   const IndexedImage image = captureScreen(vga);
   const int width = begun_ ? std::min(image.width, width_) : image.width;
   const int height = begun_ ? std::min(image.height, height_) : image.height;
@@ -101,26 +116,26 @@ void GifRecorder::cutWholeScreen(const platform::Vga& vga, ImageCut& cut) {
 }
 
 // On an encoding thread, one at a time, in the images' order.
-void GifRecorder::write(const EncodedImage& image) {
+void ScreenRecorder::write(const EncodedImage& image) {
   if (failed()) return;
-  if (const std::string error = writer_.add(image, delayOf(++written_)); !error.empty()) {
-    fail(error);
+  if (format_ == RecordingFormat::Webp) {
+    if (const std::string error = webp_.add(image); !error.empty()) fail(error);
+    return;
   }
+  // The image's milliseconds in the hundredths of a second that GIF counts in: rounded where
+  // the images' times add up, so that the total stays true.
+  const std::uint64_t before = (shownFor_ + 5) / 10;
+  shownFor_ += image.frames;
+  const int delay = static_cast<int>((shownFor_ + 5) / 10 - before);
+  if (const std::string error = gif_.add(image, delay); !error.empty()) fail(error);
+  bytes_.store(gif_.bytes(), std::memory_order_relaxed);
 }
 
-// N milliseconds in the hundredths of a second that GIF counts in: when N is no multiple of
-// ten, the delays round so that the images' total stays true.
-int GifRecorder::delayOf(std::uint64_t image) const {
-  const auto hundredthsAt = [this](std::uint64_t images) {
-    return (images * framesPerImage_ + 5) / 10;
-  };
-  return static_cast<int>(hundredthsAt(image) - hundredthsAt(image - 1));
-}
-
-void GifRecorder::fail(const std::string& reason) {
+void ScreenRecorder::fail(const std::string& reason) {
   failure_ = "cannot write '" + file_.path() + "': " + reason;
   failed_.store(true, std::memory_order_release);
-  writer_.abandon();
+  gif_.abandon();
+  webp_.abandon();
   file_.discard();  // no half file is left
 }
 

@@ -8,21 +8,27 @@
 #include "host/recording/gif_writer.h"
 #include "host/recording/image_encoders.h"
 #include "host/recording/recorded_picture.h"
+#include "host/recording/recording_format.h"
+#include "host/recording/webp_writer.h"
 #include "platform/vga.h"
 
 namespace host {
 
-// A recording of the screen as an animated GIF, for any host: an image after every N-th frame
-// and a last one when it stops (the program's ending, or the window's key), each shown for N
-// milliseconds, so that it plays at a thousand frames a second. The colour table is the 16
-// colours the attributes show, each pixel's index its attribute; each image after the first
-// holds only the box in which the screen changed. The host tells it of each frame drawn and
-// of the stop, and ends the run when it has failed.
-class GifRecorder {
+// A recording of the screen as an animated GIF or WebP, for any host: an image after every
+// N-th frame and a last one when it stops (the program's ending, or the window's key), each
+// shown for as many milliseconds as it has frames (N, and the last one those since the one
+// before), so that it plays at a thousand frames a second. In a GIF the colour table is the 16
+// colours the attributes show, each pixel's index its attribute, and each image after the first
+// holds only the box in which the screen changed; a WebP shows the same screens for the same
+// times, lossless. The host tells it of each frame drawn and of the stop, and ends the run when
+// it has failed.
+class ScreenRecorder {
  public:
-  // Into `file`, open, which the recorder commits or discards.
-  GifRecorder(OutputFile& file, std::uint64_t framesPerImage,
-              int encoderThreads = ImageEncoders::threadsForThisMachine());
+  // Into `file`, open, which the recorder commits or discards. A WebP is encoded on one thread
+  // at most: each image is coded from the one before.
+  ScreenRecorder(OutputFile& file, std::uint64_t framesPerImage,
+                 RecordingFormat format = RecordingFormat::Gif,
+                 int encoderThreads = ImageEncoders::threadsForThisMachine());
 
   void frameDrawn(platform::Vga& vga);
 
@@ -37,28 +43,33 @@ class GifRecorder {
   // should end.
   bool failed() const { return failed_.load(std::memory_order_acquire); }
   std::uint64_t images() const { return images_; }
+  RecordingFormat format() const { return format_; }
+  // The bytes written so far (of a WebP, none before the end), from any thread.
+  std::uint64_t bytesWritten() const { return bytes_.load(std::memory_order_relaxed); }
 
  private:
   void takeImage(platform::Vga& vga, bool evenIfUnchanged);
   void cutWholeScreen(const platform::Vga& vga, ImageCut& cut);
   void write(const EncodedImage& image);
-  int delayOf(std::uint64_t image) const;
   void fail(const std::string& reason);
 
   OutputFile& file_;
   std::uint64_t framesPerImage_;
+  RecordingFormat format_;
   std::uint64_t frames_ = 0;  // since the last image
   std::uint64_t images_ = 0;  // handed to the encoders
   DrawnSince drawn_;
   RecordedPicture shown_;
-  bool begun_ = false;  // the GIF's screen, once written
+  bool begun_ = false;  // the file's screen, once written
   int width_ = 0, height_ = 0;
   bool stopped_ = false, finished_ = false;
   // What the encoding threads write, one at a time: the frame loop reads the failure only
   // once it has seen `failed_`, and touches the writer only before the first image and after
   // the last.
-  GifWriter writer_;
-  std::uint64_t written_ = 0;  // images written to the file
+  GifWriter gif_;
+  WebpWriter webp_;
+  std::uint64_t shownFor_ = 0;  // milliseconds, of the images written
+  std::atomic<std::uint64_t> bytes_{0};
   std::string failure_;
   std::atomic<bool> failed_{false};
   // Last, so that its threads are done before anything they write to goes.
