@@ -26,6 +26,7 @@ if [[ "${1:-}" == "--web" ]]; then
 fi
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=("${web_packages[@]}" chromium firefox-esr)
+  packages+=(python3-numpy python3-pil)  # the flash counter (scripts/flash-count.py)
   # npm comes with NodeSource's Node.js; Debian's has it in a package of its own.
   command -v npm >/dev/null || packages+=(npm)
 fi
