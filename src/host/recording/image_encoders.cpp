@@ -43,7 +43,8 @@ int ImageEncoders::threadsForThisMachine() {
 
 ImageEncoders::ImageEncoders(int threads, Sink sink, OutOfMemory outOfMemory)
     : sink_(std::move(sink)), outOfMemory_(std::move(outOfMemory)) {
-  const int slots = threads == 0 ? 1 : threads * kSlotsPerThread;
+  const int slots =
+      threads == 0 ? static_cast<int>(ImageEncoder::kTogether) : threads * kSlotsPerThread;
   for (int i = 0; i < slots; ++i) slots_.push_back(std::make_unique<Slot>());
   // Requests to end the program (SIGINT, SIGTERM) must reach the frame loop's thread, which
   // waits for them: the encoders take no signal at all.
@@ -89,38 +90,13 @@ void ImageEncoders::stopThreads() {
   threads_.clear();
 }
 
-void ImageEncoders::encodeHere(Slot& s) {
-  try {
-    inline_.encode(s.cut, s.image);
-    s.outOfMemory = false;
-  } catch (const std::bad_alloc&) {
-    s.outOfMemory = true;
-  }
-}
-
-// The threads had no memory for an image (each thread's own part of the heap is reserved apart
-// from the frame loop's, and a limit on address space runs out there first): the frame loop
-// encodes from now on, starting with the images they left.
-void ImageEncoders::takeOver() {
-  // Every image handed in is encoded, or left, once they have stopped.
-  stopThreads();
-  for (std::uint64_t next = written_.load(std::memory_order_acquire); next < submitted_; ++next) {
-    Slot& s = slot(next);
-    if (s.left) encodeHere(s);
-    s.left = false;
-    hand(s);
-    s.encoded.store(false, std::memory_order_relaxed);
-  }
-  written_.store(submitted_, std::memory_order_release);
-}
-
 void ImageEncoders::submit() {
   if (threadsFailed_.load(std::memory_order_acquire) && !threads_.empty()) takeOver();
-  Slot& s = slot(submitted_++);
+  ++submitted_;
   if (threads_.empty()) {
-    encodeHere(s);
-    hand(s);
-    written_.store(submitted_, std::memory_order_relaxed);
+    // Held until there are enough to encode together, or until the drain.
+    const std::uint64_t held = submitted_ - written_.load(std::memory_order_relaxed);
+    if (held >= std::min<std::uint64_t>(slots_.size(), ImageEncoder::kTogether)) encodeHeld();
     return;
   }
   handedIn_.store(submitted_);
@@ -130,26 +106,61 @@ void ImageEncoders::submit() {
   if (awake_.load() == 0) wakeOne();
 }
 
+// The threads had no memory for an image: the frame loop encodes from now on, starting with
+// the images they left. Once they have stopped, every image handed in is encoded, or left.
+void ImageEncoders::takeOver() {
+  stopThreads();
+  for (std::uint64_t next = written_.load(std::memory_order_acquire); next < submitted_; ++next) {
+    Slot& s = slot(next);
+    if (s.left) {
+      try {
+        inline_.encode(s.cut, s.image);
+      } catch (const std::bad_alloc&) {
+        s.outOfMemory = true;
+      }
+      s.left = false;
+    }
+    hand(s);
+    s.encoded.store(false, std::memory_order_relaxed);
+  }
+  written_.store(submitted_, std::memory_order_release);
+}
+
 void ImageEncoders::wakeOne() {
   std::lock_guard lock(mutex_);
   work_.notify_one();
 }
 
-// The next image waiting, claimed for this thread; false when there is none.
-bool ImageEncoders::claim(std::uint64_t& sequence) {
+// The next images waiting, up to as many as an encoder takes together, claimed for this
+// thread; 0 when there is none.
+std::uint64_t ImageEncoders::claim(std::uint64_t& sequence) {
   sequence = taken_.load(std::memory_order_relaxed);
-  while (sequence < handedIn_.load(std::memory_order_acquire)) {
-    if (taken_.compare_exchange_weak(sequence, sequence + 1, std::memory_order_acquire,
+  for (;;) {
+    const std::uint64_t waiting = handedIn_.load(std::memory_order_acquire);
+    if (sequence >= waiting) return 0;
+    const std::uint64_t count =
+        std::min<std::uint64_t>(waiting - sequence, ImageEncoder::kTogether);
+    if (taken_.compare_exchange_weak(sequence, sequence + count, std::memory_order_acquire,
                                      std::memory_order_relaxed)) {
-      return true;
+      return count;
     }
   }
-  return false;
+}
+
+// Images from `first` on, `count` of them, encoded together.
+void ImageEncoders::encode(ImageEncoder& encoder, std::uint64_t first, std::uint64_t count) {
+  const ImageCut* cuts[ImageEncoder::kTogether];
+  EncodedImage* images[ImageEncoder::kTogether];
+  for (std::uint64_t i = 0; i < count; ++i) {
+    cuts[i] = &slot(first + i).cut;
+    images[i] = &slot(first + i).image;
+  }
+  encoder.encodeTogether(std::span(cuts, count), std::span(images, count));
 }
 
 void ImageEncoders::work() {
-  // Without the memory for its tables a thread still takes its turns: its images are the
-  // recording's end.
+  // Without the memory for its tables a thread still takes its turns: the frame loop encodes
+  // what it leaves.
   std::unique_ptr<ImageEncoder> encoder;
   try {
     encoder = std::make_unique<ImageEncoder>();
@@ -157,7 +168,8 @@ void ImageEncoders::work() {
   }
   for (;;) {
     std::uint64_t sequence = 0;
-    if (!claim(sequence)) {
+    const std::uint64_t count = claim(sequence);
+    if (count == 0) {
       std::unique_lock lock(mutex_);
       // Counted asleep before looking a last time, as the frame loop hands an image in before
       // it looks whether anyone is awake: one of the two sees the other.
@@ -170,28 +182,24 @@ void ImageEncoders::work() {
     if (taken_.load() < handedIn_.load() && awake_.load() < static_cast<int>(threads_.size())) {
       wakeOne();
     }
-    Slot& s = slot(sequence);
-    s.outOfMemory = false;
-    s.left = encoder == nullptr;
+    bool left = encoder == nullptr;
     try {
-      if (encoder) encoder->encode(s.cut, s.image);
+      if (encoder) encode(*encoder, sequence, count);
     } catch (const std::bad_alloc&) {
-      s.left = true;
+      left = true;
     }
-    s.encoded.store(true, std::memory_order_release);
-    if (s.left) {
+    for (std::uint64_t i = 0; i < count; ++i) {
+      Slot& s = slot(sequence + i);
+      s.left = left;
+      s.outOfMemory = false;
+      s.encoded.store(true, std::memory_order_release);
+    }
+    if (left) {
       threadsFailed_.store(true, std::memory_order_release);
       tellProgress();
     } else {
       writeInOrder();
     }
-  }
-}
-
-void ImageEncoders::tellProgress() {
-  if (waiting_.load(std::memory_order_seq_cst)) {
-    std::lock_guard progress(progressLock_);
-    progress_.notify_all();
   }
 }
 
@@ -203,7 +211,15 @@ void ImageEncoders::hand(Slot& s) {
     } catch (const std::bad_alloc&) {
     }
   }
+  s.outOfMemory = false;
   if (outOfMemory_) outOfMemory_();
+}
+
+void ImageEncoders::tellProgress() {
+  if (waiting_.load(std::memory_order_seq_cst)) {
+    std::lock_guard progress(progressLock_);
+    progress_.notify_all();
+  }
 }
 
 void ImageEncoders::writeInOrder() {
@@ -248,7 +264,31 @@ ImageCut* ImageEncoders::nextCut() {
 }
 
 void ImageEncoders::drain() {
+  if (threadsFailed_.load(std::memory_order_acquire) && !threads_.empty()) takeOver();
+  if (threads_.empty()) encodeHeld();
   waitForWritten(submitted_, /*interruptible=*/false);
+}
+
+// With no threads: the images submitted and not yet written, encoded and written now, as many
+// together as the encoder takes.
+void ImageEncoders::encodeHeld() {
+  std::uint64_t first = written_.load(std::memory_order_relaxed);
+  while (first < submitted_) {
+    const std::uint64_t count =
+        std::min<std::uint64_t>(submitted_ - first, ImageEncoder::kTogether);
+    bool outOfMemory = false;
+    try {
+      encode(inline_, first, count);
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    }
+    for (std::uint64_t i = first; i < first + count; ++i) {
+      slot(i).outOfMemory = outOfMemory;
+      hand(slot(i));
+    }
+    first += count;
+  }
+  written_.store(submitted_, std::memory_order_relaxed);
 }
 
 }  // namespace host

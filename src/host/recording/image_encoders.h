@@ -29,10 +29,10 @@ class ImageEncoders {
   // allocate.
   using OutOfMemory = std::function<void()>;
 
-  // `threads` 0: each image is encoded and written at once, on the caller's thread; so too
-  // when the system gives no thread (a limit on processes or on memory): as many run as it
-  // gives, and should they find no memory for an image, the caller's thread encodes that one
-  // and every one after it.
+  // `threads` 0: the images are encoded and written on the caller's thread, a few at a time
+  // (as many as are encoded together), and the rest at the drain; so too when the system
+  // gives no thread (a limit on processes or on memory): as many run as it gives, and should
+  // they find no memory for an image, the caller's thread encodes that one and every one after.
   ImageEncoders(int threads, Sink sink, OutOfMemory outOfMemory = {});
   ImageEncoders(const ImageEncoders&) = delete;
   ImageEncoders& operator=(const ImageEncoders&) = delete;
@@ -65,11 +65,12 @@ class ImageEncoders {
   Slot& slot(std::uint64_t sequence) { return *slots_[sequence % slots_.size()]; }
   static void* run(void* self);
   void work();
-  bool claim(std::uint64_t& sequence);
+  std::uint64_t claim(std::uint64_t& sequence);
+  void encode(ImageEncoder& encoder, std::uint64_t first, std::uint64_t count);
+  void encodeHeld();
   void wakeOne();
   void writeInOrder();
   void hand(Slot& s);
-  void encodeHere(Slot& s);
   void takeOver();
   void stopThreads();
   void tellProgress();
