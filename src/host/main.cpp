@@ -27,6 +27,15 @@ int hostFailure(const std::string& problem) {
   return program::kExitHostFailure;
 }
 
+// The stack the run will need (powering the machine on copies its state through it), taken at
+// once: under a limit on address space (ulimit -v) a stack that grows later may find no room
+// left, and that is a crash, not a failure that can be told.
+[[gnu::noinline]] void takeTheStack() {
+  constexpr std::size_t kBytes = std::size_t{1} << 20;
+  [[maybe_unused]] volatile char room[kBytes];
+  for (std::size_t i = 0; i < kBytes; i += 4096) room[i] = 0;
+}
+
 int run(int argc, char** argv) {
   host::ParseOutcome parsed = host::parseOptions(argc, argv);
   if (!parsed.options) return parsed.exitStatus;
@@ -68,6 +77,7 @@ int main(int argc, char** argv) {
   // Before the first file is made, so that a signal at any moment finds the handlers that
   // remove it.
   host::takeEndingSignals();
+  takeTheStack();
   // A heap of its own for each thread would reserve 64 MB of address space for each of a
   // recording's encoders, which allocate next to nothing once they run: under a limit on
   // address space (ulimit -v) the threads would take what the frame loop needs. One heap.
