@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The fault matrix: every output of the program (--trace, --screenshot, --record, and standard
-# output, here --trace -) under every fault: a full disk, a limit on file size, a protected file,
+# The fault matrix: every output of the program (--trace, --screenshot, --record as a GIF and as
+# a WebP, and standard output, here --trace -) under every fault: a full disk, a limit on file size, a protected file,
 # a reader that takes nothing or has gone, a termination request (SIGTERM, SIGINT) before the
 # first frame and late in a run, SIGKILL likewise, no thread to be had. Each cell checks that
 # nothing is lost (the file is whole, or as it was before), nothing is left (no temporary beside
@@ -27,7 +27,7 @@ trap 'rm -rf "$work"' EXIT
 root=false
 [[ $(id -u) -eq 0 ]] && unshare -m true 2>/dev/null && root=true
 
-outputs=(trace screenshot record stdout)
+outputs=(trace screenshot record webp stdout)
 faults=(none full-disk size-limit protected stalled-reader vanished-reader
         early-TERM early-INT early-KILL late-TERM late-INT late-KILL no-threads)
 # OUTPUTS="trace record", FAULTS="full-disk": a part of the matrix.
@@ -40,6 +40,7 @@ option_of() {
     trace) echo "--trace t.tsv" ;;
     screenshot) echo "--screenshot s.png" ;;
     record) echo "--record r.gif" ;;
+    webp) echo "--record-format webp --record r.webp" ;;
     stdout) echo "--trace -" ;;
   esac
 }
@@ -48,12 +49,14 @@ file_of() {
     trace) echo t.tsv ;;
     screenshot) echo s.png ;;
     record) echo r.gif ;;
+    webp) echo r.webp ;;
     stdout) echo out ;;
   esac
 }
-# A run that ends by itself, its file of some size: a screenshot needs the frames to grow.
+# A run that ends by itself, its file of some size: a screenshot needs the frames to grow, a
+# WebP's encoder is slower than the frames.
 frames_of() {
-  [[ $1 == screenshot ]] && echo 300 || echo 100000
+  [[ $1 == screenshot || $1 == webp ]] && echo 300 || echo 100000
 }
 
 whole() {  # whole OUTPUT FILE
@@ -70,6 +73,11 @@ whole() {  # whole OUTPUT FILE
       ;;
     record)
       [[ $(head -c 6 "$file") == GIF89a && $(tail -c 1 "$file" | od -An -tx1 | tr -d ' ') == 3b ]]
+      ;;
+    webp)
+      # RIFF's own length, of all that follows it.
+      [[ $(head -c 4 "$file") == RIFF && $(head -c 12 "$file" | tail -c 4) == WEBP ]] &&
+        (($(od -An -tu4 -j4 -N4 "$file") + 8 == $(stat -c %s "$file")))
       ;;
   esac
 }
@@ -170,8 +178,10 @@ run_cell() {
       chmod 0444 "$file"
       chown 65534:65534 . "$file"
       cp "$SMEAR" smear-copy
+      local words
+      read -r -a words <<< "$option"
       $bounded setpriv --reuid=65534 --regid=65534 --clear-groups \
-        ./smear-copy --headless --frames "$frames" "${option% *}" "${option#* }" 2>err
+        ./smear-copy --headless --frames "$frames" "${words[@]}" 2>err
       status=$?
       rm -f smear-copy
       expect_status=3 expect_file=old expect_message="Permission denied"
@@ -191,8 +201,12 @@ run_cell() {
         local reader=$!
         eval "exec \"$SMEAR\" --headless $target" 2>err &
         local pid=$!
-        # A screenshot is written only at the end, and fits in the pipe: late in the run.
-        if [[ $output == screenshot ]]; then wait_late $pid; else wait_blocked $pid; fi
+        # A screenshot and a WebP are written only at the end: late in the run.
+        if [[ $output == screenshot || $output == webp ]]; then
+          wait_late $pid
+        else
+          wait_blocked $pid
+        fi
         local start
         start=$(date +%s%N)
         kill -TERM $pid
@@ -206,6 +220,7 @@ run_cell() {
         case $output in
           screenshot) whole screenshot got || cell_problem="the reader got no whole PNG" ;;
           record) [[ $(head -c 6 got) == GIF89a ]] || cell_problem="the reader got no GIF" ;;
+          webp) [[ $(head -c 4 got) == RIFF ]] || cell_problem="the reader got no WebP" ;;
           *) [[ $(head -c 2 got) == $'1\t' ]] || cell_problem="the reader got no trace" ;;
         esac
         [[ $cell_ms -le 1500 ]] || cell_problem="${cell_problem:+$cell_problem; }ended after $cell_ms ms"
