@@ -17,6 +17,7 @@
 
 #include "gif_reading.h"
 #include "run_binary.h"
+#include "webp_reading.h"
 
 namespace {
 
@@ -62,10 +63,12 @@ std::vector<std::string> namesIn(const std::string& directory) {
 using Names = std::vector<std::string>;
 
 // Whether the file is one whole output of its kind: every line of a trace complete, a GIF that
-// the GIF library reads to its end, a PNG that libpng reads.
+// the GIF library reads to its end, a WebP that libwebp's demuxer reads, a PNG that libpng
+// reads.
 bool whole(const std::string& path) {
   const std::string content = readFile(path);
   if (path.ends_with(".gif")) return readGif(content).has_value();
+  if (path.ends_with(".webp")) return testing_support::readWebp(content).has_value();
   if (path.ends_with(".png")) return readIndexedPng(path).has_value();
   return !content.empty() && content.back() == '\n' && content.rfind("1\t", 0) == 0;
 }
@@ -80,6 +83,7 @@ constexpr Output kOutputs[] = {
     {"--trace", "t.tsv", "100000"},
     {"--screenshot", "s.png", "300"},
     {"--record", "r.gif", "100000"},
+    {"--record", "r.webp", "300"},  // its encoder is slower than the frames
 };
 
 // The run of `o` into `path`, a plain name that needs no quoting (scripts nest it in quotes),
@@ -176,10 +180,12 @@ TEST(OutputFaults, AnExistingFileKeepsItsModeItsOwnerAndItsLinks) {
     SCOPED_TRACE(o.option);
     TemporaryDirectory dir;
     const std::string file = o.file;
-    const ShellResult r =
-        shell(dir, "echo old > " + file + " && chown 65534:65534 " + file + " && chmod 0640 " +
-                       file + " && echo old > linked && ln " + "linked other && umask 077 && " +
-                       run(o, file, "40") + " && " + run(o, "linked", "40"));
+    // Of the same kind, by its name: "linked.gif", ...
+    const std::string linkedName = "linked" + file.substr(file.find('.'));
+    const ShellResult r = shell(dir, "echo old > " + file + " && chown 65534:65534 " + file +
+                                         " && chmod 0640 " + file + " && echo old > " + linkedName +
+                                         " && ln " + linkedName + " other && umask 077 && " +
+                                         run(o, file, "40") + " && " + run(o, linkedName, "40"));
     ASSERT_EQ(r.status, 0) << r.err;
     struct stat info {};
     ASSERT_EQ(stat(dir.file(file).c_str(), &info), 0);
@@ -190,12 +196,14 @@ TEST(OutputFaults, AnExistingFileKeepsItsModeItsOwnerAndItsLinks) {
     // Both names of the linked file show the new content: it is still one file.
     struct stat linked {
     }, other{};
-    ASSERT_EQ(stat(dir.file("linked").c_str(), &linked), 0);
+    ASSERT_EQ(stat(dir.file(linkedName).c_str(), &linked), 0);
     ASSERT_EQ(stat(dir.file("other").c_str(), &other), 0);
     EXPECT_EQ(linked.st_ino, other.st_ino);
     EXPECT_EQ(linked.st_nlink, 2u);
-    EXPECT_EQ(readFile(dir.file("other")), readFile(dir.file(file)));
-    EXPECT_EQ(namesIn(dir.file("")), (Names{"linked", "other", file}));
+    EXPECT_TRUE(readFile(dir.file("other")) == readFile(dir.file(file)));
+    Names expected = {linkedName, "other", file};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(dir.file("")), expected);
   }
 }
 
@@ -204,7 +212,8 @@ TEST(OutputFaults, NamesOfAnyLegalLengthWork) {
     for (const Output& o : kOutputs) {
       SCOPED_TRACE(std::string(o.option) + " " + std::to_string(length));
       TemporaryDirectory dir;
-      const std::string name = std::string(length - 4, 'n') + std::string(o.file).substr(1);
+      const std::string suffix = std::string(o.file).substr(1);
+      const std::string name = std::string(length - suffix.size(), 'n') + suffix;
       ASSERT_EQ(name.size(), length);
       const ShellResult r = shell(dir, run(o, name, "40"));
       EXPECT_EQ(r.status, 0) << r.err;
