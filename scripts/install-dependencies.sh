@@ -19,6 +19,8 @@ if [[ "${1:-}" == "--tests" ]]; then
   packages+=(man-db desktop-file-utils appstream libxml2-utils dpkg-dev file mmdebstrap)
   packages+=(bash-completion zsh fish)  # the completions, tried in each shell
   packages+=(gifsicle)  # scripts/gif-size.sh: the GIF against the optimiser's
+  # The output files' faults: a file system with no unnamed temporaries (FUSE), another user.
+  packages+=(bindfs fuse3 util-linux)
 fi
 web_packages=(emscripten nodejs python3)
 if [[ "${1:-}" == "--web" ]]; then

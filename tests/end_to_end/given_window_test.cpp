@@ -152,7 +152,7 @@ TEST_P(GivenWindowSizes, ShowsTheProgramsOwnScreenshotScaledAndIsLeftAsItWasGive
   EXPECT_FALSE(xWindowState(window.id()).takesInput);
 
   kill(smear.pid(), SIGTERM);
-  EXPECT_EQ(smear.waitForExit(), 143) << smear.errors();
+  EXPECT_EQ(endedBy(smear.waitForEnd(), SIGTERM), "") << smear.errors();
 
   // Still there, mapped, as large and as named as it was, and showing the last picture.
   const testing_support::XWindowState after = xWindowState(window.id());
@@ -203,7 +203,7 @@ TEST_P(GivenWindowNamings, DrawIntoTheWindowNamed) {
   Smear smear(arguments, directory_.path(), Input::Console, displayName(), environment);
   EXPECT_TRUE(waitForCreditLineIn(window.id(), 640, 480)) << smear.errors();
   kill(smear.pid(), SIGTERM);
-  EXPECT_EQ(smear.waitForExit(), 143) << smear.errors();
+  EXPECT_EQ(endedBy(smear.waitForEnd(), SIGTERM), "") << smear.errors();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -220,7 +220,7 @@ TEST_F(GivenWindow, RootDrawsIntoTheRootWindow) {
   Smear smear({"--root", "--keys", "200:?", "--stdout", "console"}, directory_.path());
   EXPECT_TRUE(waitForCreditLineIn(root, screen.width, screen.height)) << smear.errors();
   kill(smear.pid(), SIGTERM);
-  EXPECT_EQ(smear.waitForExit(), 143) << smear.errors();
+  EXPECT_EQ(endedBy(smear.waitForEnd(), SIGTERM), "") << smear.errors();
   // Back to the background, for the tests that follow.
   testing_support::clearXRootWindow();
 }

@@ -252,19 +252,39 @@ TEST(EndToEnd, RedirectedInputIsReadInsteadOfTheKeyboard) {
   EXPECT_EQ(tsv(readFile(dir.file("t.tsv"))).size(), 1u);  // one frame, then the end
 }
 
-TEST(EndToEnd, OutputThatCannotBeWrittenNeitherKillsNorHangs) {
-  // A full device and a reader that has gone: the report, the echo and the credit line are
-  // lost, the program goes on and ends as it would.
-  auto r = runSmear({"--headless", "--video", "ega", "--stdout", "stream"}, {},
-                    "< /dev/null > /dev/full");
-  EXPECT_EQ(r.status, 5);
+// A device that gives bytes without end is read as a stream: its first byte is a key, and the
+// run ends after one frame.
+TEST(EndToEnd, ADeviceWithNoEndIsAStream) {
+  for (const char* device : {"/dev/zero", "/dev/urandom"}) {
+    TemporaryDirectory dir;
+    auto r =
+        runSmear({"--headless", "--trace", dir.file("t.tsv")}, {}, std::string("< ") + device, 30);
+    EXPECT_EQ(r.status, 0) << device << ": " << r.err;
+    EXPECT_EQ(tsv(readFile(dir.file("t.tsv"))).size(), 1u) << device;
+  }
+}
+
+TEST(EndToEnd, OutputThatCannotBeWrittenNeverHangs) {
+  // A full device: the report is lost, the program ends as it would, and says what failed.
   TemporaryDirectory dir;
   const std::string command =
-      "env NO87=hello " + testing_support::shellQuote(SMEAR_BINARY) +
-      " --headless --stdout stream --keys 5:?,5:x < /dev/null | true; echo ${PIPESTATUS[0]} > " +
+      testing_support::shellQuote(SMEAR_BINARY) +
+      " --headless --video ega --stdout stream < /dev/null > /dev/full 2> " +
+      testing_support::shellQuote(dir.file("err")) + "; echo $? > " +
       testing_support::shellQuote(dir.file("status"));
-  ASSERT_EQ(std::system(("bash -c " + testing_support::shellQuote(command)).c_str()), 0);
-  EXPECT_EQ(readFile(dir.file("status")), "0\n");
+  ASSERT_EQ(
+      std::system(("timeout -s KILL 60 bash -c " + testing_support::shellQuote(command)).c_str()),
+      0);
+  EXPECT_EQ(readFile(dir.file("status")), "5\n");
+  EXPECT_NE(readFile(dir.file("err")).find("cannot write standard output: No space left on device"),
+            std::string::npos)
+      << readFile(dir.file("err"));
+  // A reader that has gone: the run ends at once and quietly, as SIGPIPE would have ended it,
+  // although no key ends it otherwise.
+  const auto r = testing_support::runSmearIntoPipeWithoutReader(
+      {"--headless", "--stdout", "stream"}, {"NO87=hello"});
+  EXPECT_EQ(r.signal, SIGPIPE) << r.status;
+  EXPECT_EQ(r.err, "");
 }
 
 TEST(EndToEnd, AClosedStandardOutputLosesTheTextOnly) {

@@ -1,9 +1,12 @@
-// The real binary with NO87 set draws, frame by frame, what it draws on the coprocessor.
+// The real binary with NO87 set draws, frame by frame, what it draws on the coprocessor; its
+// value, echoed, reaches a terminal as text only.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <string>
 #include <vector>
 
+#include "pty_smear.h"
 #include "run_binary.h"
 
 namespace {
@@ -48,6 +51,26 @@ TEST(No87EndToEnd, TheSoftwareArithmeticDrawsTheSamePicture) {
   const std::string hardwarePicture = readFile(dir.file("hardware.png"));
   EXPECT_FALSE(hardwarePicture.empty());
   EXPECT_TRUE(hardwarePicture == readFile(dir.file("software.png")));
+}
+
+// The echo goes onto the emulated screen and, for the person at the terminal, to standard
+// error: the variable's bytes must not set that terminal's title, colours or modes.
+TEST(No87EndToEnd, TheEchoOnATerminalShowsControlBytesEscaped) {
+  testing_support::PtySetup setup;
+  setup.arguments = {"--headless", "--keys", "3:Esc"};
+  setup.environment = {
+      std::string("NO87=\x1b]0;smear-title\x07\x1b[31mred\x9b"
+                  "2J")};
+  testing_support::PtySmear smear(setup);
+  ASSERT_TRUE(smear.started());
+  const int status = smear.waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(smear.output.find("^[]0;smear-title^G^[[31mredM-^[2J"), std::string::npos)
+      << smear.output;
+  EXPECT_EQ(smear.output.find("]0;smear-title\x07"), std::string::npos);
+  EXPECT_EQ(smear.output.find("\x1b[31m"), std::string::npos);
+  EXPECT_EQ(smear.output.find("\x9b"), std::string::npos);
 }
 
 }  // namespace

@@ -124,15 +124,19 @@ TEST(OutputFiles, DevicesAreWrittenInPlaceAndTheirFailuresReported) {
   }
   ShellResult r = shell(dir, smear + " --trace /dev/null --screenshot /dev/zero");
   EXPECT_EQ(r.status, 0) << r.err;
-  r = shell(dir, smear + " --trace /dev/full");
-  EXPECT_EQ(r.status, 3);
-  EXPECT_NE(r.err.find("'/dev/full'"), std::string::npos) << r.err;
+  // A device that is full: the failure says so, whatever writes to it.
+  for (const char* option : {"--trace", "--screenshot", "--record"}) {
+    r = shell(dir, smear + " " + option + " /dev/full");
+    EXPECT_EQ(r.status, 3) << option;
+    EXPECT_NE(r.err.find("cannot write '/dev/full': No space left on device"), std::string::npos)
+        << option << ": " << r.err;
+  }
   for (const char* device : {"/dev/null", "/dev/zero", "/dev/full"}) {
     EXPECT_EQ(fs::symlink_status(device).type(), fs::file_type::character) << device;
   }
 }
 
-TEST(OutputFiles, ARegularFileHasTheModeTheUmaskLeaves) {
+TEST(OutputFiles, ANewFileHasTheModeTheUmaskLeavesAndAnExistingOneKeepsItsOwn) {
   const struct {
     const char* umask;
     fs::perms mode;
@@ -143,14 +147,13 @@ TEST(OutputFiles, ARegularFileHasTheModeTheUmaskLeaves) {
   };
   for (const auto& c : cases) {
     TemporaryDirectory dir;
-    // A file that was there with another mode is replaced like a new one.
     const ShellResult r =
-        shell(dir, std::string("echo old > s.png && chmod 0700 s.png && umask ") + c.umask +
+        shell(dir, std::string("echo old > s.png && chmod 0701 s.png && umask ") + c.umask +
                        " && " + kThreeFrames + " --trace t.tsv --screenshot s.png");
     EXPECT_EQ(r.status, 0) << r.err;
-    for (const char* name : {"t.tsv", "s.png"}) {
-      EXPECT_EQ(fs::status(dir.file(name)).permissions(), c.mode) << c.umask << " " << name;
-    }
+    EXPECT_EQ(fs::status(dir.file("t.tsv")).permissions(), c.mode) << c.umask;
+    EXPECT_EQ(fs::status(dir.file("s.png")).permissions(), fs::perms(0701)) << c.umask;
+    EXPECT_EQ(readFile(dir.file("s.png")).substr(0, 4), "\x89PNG");
   }
 }
 

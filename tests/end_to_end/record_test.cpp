@@ -255,21 +255,21 @@ TEST(RecordEndToEnd, APathThatCannotBeWrittenEndsTheRunBeforeItsFirstFrame) {
 }
 
 // The run ended from outside while it draws: the program ends as it does on a request, and
-// the GIF holds every image up to the screen at the ending, as its screenshot shows it.
+// the GIF holds every image up to the screen at the ending, as its screenshot shows it; then it
+// ends by the signal (the shell shows 128 + its number).
 TEST(RecordEndToEnd, ARunEndedBySignalLeavesAWholeGif) {
   for (const auto& [signal, status] : {std::pair{"INT", 130}, std::pair{"TERM", 143}}) {
     SCOPED_TRACE(signal);
     TemporaryDirectory dir;
-    // Signalled once the GIF's temporary has grown past a few hundred images. timeout passes
-    // the signal on, and ends the run should the test never send it.
-    const ShellResult r =
-        shell(dir, std::string("timeout -s KILL 100 \"$SMEAR\" --headless --record r.gif "
-                               "--screenshot s.png & pid=$!; ") +
-                       "for i in $(seq 6000); do "
-                       "  size=$(stat -c %s r.gif.partial-* 2>/dev/null || echo 0); "
-                       "  [ \"$size\" -gt 1000000 ] && break; sleep 0.01; "
-                       "done; kill -" +
-                       signal + " $pid; wait $pid");
+    // Signalled once the GIF's temporary, which has no name, has grown past a few hundred
+    // images: the largest file the process holds open.
+    const ShellResult r = shell(
+        dir, std::string("\"$SMEAR\" --headless --record r.gif --screenshot s.png & pid=$!; ") +
+                 "for i in $(seq 6000); do "
+                 "  size=$(stat -L -c %s /proc/$pid/fd/* 2>/dev/null | sort -n | tail -1); "
+                 "  [ \"${size:-0}\" -gt 1000000 ] && break; sleep 0.01; "
+                 "done; kill -" +
+                 signal + " $pid; wait $pid");
     EXPECT_EQ(r.status, status) << r.err;
     std::string error;
     const auto movie = readGif(readFile(dir.file("r.gif")), &error);

@@ -1,6 +1,6 @@
 // SIGINT, SIGTERM and SIGHUP reach the real binary while it blocks in a read of a pipe that stays
-// open, as `(sleep 30) | smear --headless` does: the run ends with 130, 143 or 129, its files
-// written.
+// open, as `(sleep 30) | smear --headless` does: the run ends in order, its files written, and
+// then by the signal itself, as a parent expects (a shell shows 130, 143 or 129).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -146,8 +146,7 @@ TEST(SignalsEndToEnd, EndTheRunDuringABlockedReadOfAPipe) {
       {"the key after the credit line", "?", "Sia programa parase Kantrupas\r\n", false},
   };
   for (const Where& where : places) {
-    for (const auto& [number, status] :
-         {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
       SCOPED_TRACE(std::string(where.name) + ", signal " + std::to_string(number));
       TemporaryDirectory dir;
       PipedSmear smear({"--headless", "--stdout", "stream", "--trace", dir.file("t.tsv"),
@@ -162,8 +161,8 @@ TEST(SignalsEndToEnd, EndTheRunDuringABlockedReadOfAPipe) {
       smear.signal(number);
       const int raw = smear.waitForEnd();
       ASSERT_NE(raw, -1) << "the program did not end";
-      ASSERT_TRUE(WIFEXITED(raw)) << "killed by signal " << WTERMSIG(raw);
-      EXPECT_EQ(WEXITSTATUS(raw), status) << readFile(dir.file("err"));
+      ASSERT_TRUE(WIFSIGNALED(raw)) << "exit status " << WEXITSTATUS(raw);
+      EXPECT_EQ(WTERMSIG(raw), number) << readFile(dir.file("err"));
       const std::string trace = readFile(dir.file("t.tsv"));
       EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 1);
       EXPECT_TRUE(std::filesystem::exists(dir.file("s.png")));

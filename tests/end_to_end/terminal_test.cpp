@@ -307,11 +307,11 @@ TEST(TerminalEndToEnd, EveryWayOfEndingGivesTheTerminalBack) {
        5,
        "Illegal function call",
        false},
-      {"SIGTERM", {}, nullptr, SIGTERM, 143, nullptr},
-      {"SIGHUP", {}, nullptr, SIGHUP, 129, nullptr},
-      {"SIGINT", {}, nullptr, SIGINT, 130, nullptr},
-      // Signals that end the process without the program's ending: given back all the same.
-      {"SIGABRT", {}, nullptr, SIGABRT, -1, nullptr},
+      // A termination request: the program's ending, then the signal's own end, as a parent
+      // expects of it.
+      {"SIGTERM", {}, nullptr, SIGTERM, -1, nullptr},
+      {"SIGHUP", {}, nullptr, SIGHUP, -1, nullptr},
+      {"SIGINT", {}, nullptr, SIGINT, -1, nullptr},
       {"SIGQUIT", {}, nullptr, SIGQUIT, -1, nullptr},
       {"SIGUSR1", {}, nullptr, SIGUSR1, -1, nullptr},
       {"SIGVTALRM", {}, nullptr, SIGVTALRM, -1, nullptr},
@@ -322,6 +322,8 @@ TEST(TerminalEndToEnd, EveryWayOfEndingGivesTheTerminalBack) {
       {"SIGIO", {}, nullptr, SIGIO, -1, nullptr},
       {"SIGRTMIN", {}, nullptr, SIGRTMIN, -1, nullptr},
       {"SIGRTMAX", {}, nullptr, SIGRTMAX, -1, nullptr},
+      // A fault ends the process without the program's ending: given back all the same.
+      {"SIGABRT", {}, nullptr, SIGABRT, -1, nullptr},
   };
   for (const auto& way : ways) {
     SCOPED_TRACE(way.name);

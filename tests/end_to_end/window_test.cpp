@@ -400,8 +400,7 @@ bool showsSomething(const Picture& p) {
 }
 
 TEST_P(WindowWaits, EndWithTheStatusOfATerminationRequest) {
-  for (const auto& [number, status] :
-       {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
+  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE("signal " + std::to_string(number));
     std::vector<std::string> arguments = GetParam().arguments;
     arguments.insert(arguments.begin(), {"--scale", std::to_string(kScale), "--stdout", "console"});
@@ -419,7 +418,8 @@ TEST_P(WindowWaits, EndWithTheStatusOfATerminationRequest) {
     }
     ASSERT_TRUE(shown);
     kill(smear.pid(), number);
-    EXPECT_EQ(smear.waitForExit(), status) << smear.errors();
+    // The program's ending, then the signal's own: a parent sees the program killed by it.
+    EXPECT_EQ(endedBy(smear.waitForEnd(), number), "") << smear.errors();
   }
 }
 

@@ -3,6 +3,7 @@
 #include "display/display_state.h"
 #include "display/screen_mode.h"
 #include "numeric/string_value.h"
+#include "platform/interrupts.h"
 #include "platform/keyboard_bios.h"
 #include "program/machine_reset.h"
 #include "program/program_state.h"
@@ -50,6 +51,8 @@ void FakeHost::endingBegins() {
 
 void powerOn(FakeHost& host, platform::MachineConfig config) {
   program::resetMachine(config, &host, &host);
+  // A request an earlier test raised is that test's.
+  platform::interrupts::forgetTerminationRequest();
 }
 
 void powerOnReportingToStream(FakeHost& host, platform::MachineConfig config) {

@@ -1,9 +1,11 @@
 #pragma once
 // Runs the real smear binary as a process for end-to-end tests: arguments, environment,
 // standard input from a file, standard output and error captured, bounded in time.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@ namespace testing_support {
 
 struct ProcessResult {
   int status = -1;  // exit status, or 128 + signal
+  int signal = 0;   // the signal that ended it, or 0
   std::string out, err;
 };
 
@@ -38,8 +41,51 @@ inline ProcessResult runSmear(const std::vector<std::string>& arguments,
   const int raw = std::system(full.c_str());
   ProcessResult r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  r.signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
   r.out = readFile(dir.file("out"));
   r.err = readFile(dir.file("err"));
+  return r;
+}
+
+// Run smear with standard output a pipe whose reader has gone before it starts, so that its
+// first write finds it gone; standard input /dev/null. Bounded in time.
+inline ProcessResult runSmearIntoPipeWithoutReader(const std::vector<std::string>& arguments,
+                                                   const std::vector<std::string>& environment,
+                                                   int timeoutSeconds = 60) {
+  TemporaryDirectory dir;
+  int ends[2];
+  ProcessResult r;
+  if (pipe(ends) != 0) return r;
+  ::close(ends[0]);
+  std::vector<std::string> all = {"/usr/bin/env", "-u", "NO87"};
+  all.insert(all.end(), environment.begin(), environment.end());
+  for (const std::string& a : {std::string("timeout"), std::string("-s"), std::string("KILL"),
+                               std::to_string(timeoutSeconds), std::string(SMEAR_BINARY)}) {
+    all.push_back(a);
+  }
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  const std::string err = dir.file("err");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(ends[1], 1);
+    const int in = ::open("/dev/null", O_RDONLY);
+    dup2(in, 0);
+    const int errors = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(errors, 2);
+    // A child of a test that ignores SIGPIPE would ignore it too.
+    signal(SIGPIPE, SIG_DFL);
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  ::close(ends[1]);
+  int raw = 0;
+  if (pid < 0 || waitpid(pid, &raw, 0) != pid) return r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  r.signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
+  r.err = readFile(err);
   return r;
 }
 

@@ -151,8 +151,16 @@ class Smear {
     return ::write(pipe_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   }
 
-  // The exit status, or -1 when the program did not end in time (it is killed then).
+  // The exit status (128 + the signal that ended it, as a shell shows it), or -1 when the
+  // program did not end in time (it is killed then).
   int waitForExit() {
+    const int raw = waitForEnd();
+    if (raw == -1) return -1;
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  }
+
+  // The raw wait status, or -1 when the program did not end in time (it is killed then).
+  int waitForEnd() {
     struct sigaction action {
     }, previous{};
     action.sa_handler = onAlarm;
@@ -164,7 +172,7 @@ class Smear {
     sigaction(SIGALRM, &previous, nullptr);
     if (ended != pid_) return -1;
     pid_ = -1;
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return raw;
   }
 
   std::string errors() const { return readFile(errors_); }
@@ -185,6 +193,15 @@ class Smear {
 };
 
 // Whether a file appears within the time a child is given.
+// Whether a raw wait status is that of a program killed by `signal` (a program that ends on a
+// termination request ends so, after its own ending), for EXPECT_TRUE.
+inline std::string endedBy(int raw, int signal) {
+  if (raw == -1) return "it did not end";
+  if (WIFEXITED(raw)) return "it exited with " + std::to_string(WEXITSTATUS(raw));
+  if (WTERMSIG(raw) != signal) return "it was killed by signal " + std::to_string(WTERMSIG(raw));
+  return "";
+}
+
 inline bool waitForFile(const fs::path& path) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kChildSeconds);
   while (!fs::exists(path)) {

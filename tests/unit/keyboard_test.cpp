@@ -398,8 +398,8 @@ TEST_F(Keyboard, ATerminationRequestIsActedOnAfterTheHostsTurnBeforeAnyKeyIsTake
   EXPECT_EQ(exitStatusOf([this] { poll(); }), 128 + SIGTERM);
   EXPECT_EQ(bios::waitingCount(), 1);
   // The request stays noted after the handlers are put back: clear it for the tests after.
-  platform::interrupts::installTerminationRequests();
   platform::interrupts::restoreTerminationRequests();
+  platform::interrupts::forgetTerminationRequest();
 }
 
 TEST_F(Keyboard, ABasicKeyboardsPlainFunctionsHideTheEnhancedKeys) {

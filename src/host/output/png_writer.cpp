@@ -2,12 +2,27 @@
 
 #include <png.h>
 
+#include <string_view>
+
 #include "host/output/output_file.h"
 
 namespace host {
+namespace {
+
+// The library's own words would go to standard error beside ours: the failure is ours to tell,
+// from its reason, which is kept (a string of the library's own: nothing is allocated).
+[[noreturn]] void onPngError(png_structp png, png_const_charp reason) {
+  *static_cast<png_const_charp*>(png_get_error_ptr(png)) = reason;
+  png_longjmp(png, 1);
+}
+void onPngWarning(png_structp, png_const_charp) {}
+
+}  // namespace
 
 std::string writeIndexedPng(const IndexedImage& image, OutputFile& file) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_const_charp reason = nullptr;
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &reason, onPngError, onPngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr) {
     png_destroy_write_struct(&png, &info);
@@ -16,8 +31,16 @@ std::string writeIndexedPng(const IndexedImage& image, OutputFile& file) {
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
+    // A write that failed says why (a full disk); else the encoder itself gave up, most often
+    // for want of memory.
+    const std::string_view said = reason != nullptr ? reason : "";
+    std::string why = file.failed() ? file.failure()
+                      : said.find("emory") != std::string_view::npos
+                          ? "cannot write '" + file.path() + "': out of memory"
+                          : "cannot write '" + file.path() + "': the PNG encoder failed (" +
+                                std::string(said) + ")";
     file.discard();
-    return "cannot write '" + file.path() + "': the PNG encoder failed";
+    return why;
   }
   png_init_io(png, file.stream());
   png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,

@@ -12,9 +12,7 @@ namespace host {
 WaitOutcome waitForInput(pollfd* fds, int count, std::optional<std::chrono::nanoseconds> timeout) {
   sigset_t requests, previous;
   sigemptyset(&requests);
-  sigaddset(&requests, SIGINT);
-  sigaddset(&requests, SIGTERM);
-  sigaddset(&requests, SIGHUP);
+  for (const int signal : platform::interrupts::terminationSignals()) sigaddset(&requests, signal);
   sigprocmask(SIG_BLOCK, &requests, &previous);
   if (platform::interrupts::pendingTerminationSignal() != 0) {
     sigprocmask(SIG_SETMASK, &previous, nullptr);

@@ -8,7 +8,7 @@ namespace host {
 
 enum class WaitOutcome {
   Ready,        // a descriptor has something to read (or its end)
-  Interrupted,  // a termination request (SIGINT, SIGTERM, SIGHUP) is pending
+  Interrupted,  // a termination request (SIGINT, SIGTERM, SIGHUP, ...) is pending
   Nothing,      // the time passed, or another signal came: look again
 };
 

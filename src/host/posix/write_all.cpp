@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "platform/interrupts.h"
+
 namespace host {
 
 bool writeAll(int fd, const void* bytes, std::size_t count) {
@@ -21,6 +23,22 @@ bool writeAll(int fd, const void* bytes, std::size_t count) {
     }
   }
   return true;
+}
+
+int writeOutput(int fd, const void* bytes, std::size_t count) {
+  const auto* next = static_cast<const char*>(bytes);
+  while (count > 0) {
+    const ssize_t n = ::write(fd, next, count);
+    if (n > 0) {
+      next += n;
+      count -= static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      if (platform::interrupts::pendingTerminationSignal() != 0) return EINTR;
+    } else {
+      return n == 0 ? EIO : errno;
+    }
+  }
+  return 0;
 }
 
 }  // namespace host

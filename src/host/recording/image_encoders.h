@@ -1,4 +1,6 @@
 #pragma once
+#include <pthread.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -22,10 +24,16 @@ class ImageEncoders {
   // Where each image goes, in order: called on one thread at a time, never the frame loop's
   // while there are threads.
   using Sink = std::function<void(const EncodedImage&)>;
+  // In the sink's place, for an image that could not be encoded or written for want of
+  // memory even on the caller's thread; the images after it still go to the sink. It must not
+  // allocate.
+  using OutOfMemory = std::function<void()>;
 
   // `threads` 0: the images are encoded and written on the caller's thread, a few at a time
-  // (as many as are encoded together), and the rest at the drain.
-  ImageEncoders(int threads, Sink sink);
+  // (as many as are encoded together), and the rest at the drain; so too when the system
+  // gives no thread (a limit on processes or on memory): as many run as it gives, and should
+  // they find no memory for an image, the caller's thread encodes that one and every one after.
+  ImageEncoders(int threads, Sink sink, OutOfMemory outOfMemory = {});
   ImageEncoders(const ImageEncoders&) = delete;
   ImageEncoders& operator=(const ImageEncoders&) = delete;
   ~ImageEncoders();
@@ -35,31 +43,44 @@ class ImageEncoders {
   static int threadsForThisMachine();
 
   // The cut of the next image, to be filled in and submitted; first waits, should every slot
-  // hold an image not yet written.
-  ImageCut& nextCut();
+  // hold an image not yet written. nullptr when a termination request comes meanwhile: a
+  // writer that a reader holds up must not hold the run's end up as well.
+  ImageCut* nextCut();
   void submit();
 
   // Waits until every image submitted is written.
   void drain();
+
+  // The threads that encode: fewer than asked when the system gave no more.
+  int threads() const { return static_cast<int>(threads_.size()); }
 
  private:
   struct Slot {
     ImageCut cut;
     EncodedImage image;
     std::atomic<bool> encoded{false};
+    bool left = false;         // a thread had no memory for it: the frame loop encodes it
+    bool outOfMemory = false;  // nor had the frame loop: no image came of the cut
   };
   Slot& slot(std::uint64_t sequence) { return *slots_[sequence % slots_.size()]; }
+  static void* run(void* self);
   void work();
   std::uint64_t claim(std::uint64_t& sequence);
   void encode(ImageEncoder& encoder, std::uint64_t first, std::uint64_t count);
   void encodeHeld();
   void wakeOne();
   void writeInOrder();
-  void waitForWritten(std::uint64_t count);
+  void hand(Slot& s);
+  void takeOver();
+  void stopThreads();
+  void tellProgress();
+  // False when given up for a termination request (only when `interruptible`).
+  bool waitForWritten(std::uint64_t count, bool interruptible);
 
   std::vector<std::unique_ptr<Slot>> slots_;
-  std::vector<std::thread> threads_;
+  std::vector<pthread_t> threads_;
   Sink sink_;
+  OutOfMemory outOfMemory_;
   ImageEncoder inline_;          // with no threads
   std::uint64_t submitted_ = 0;  // the frame loop's count
   // The images handed to the threads and taken by one, and the threads not asleep: no lock,
@@ -72,6 +93,12 @@ class ImageEncoders {
   // an image, writes every image that is next in turn and encoded.
   alignas(64) std::atomic<std::uint64_t> written_{0};
   std::mutex writing_;
+  // The frame loop waiting for an image to be written, or for a thread that had no memory:
+  // told under `progressLock_`.
+  std::atomic<bool> waiting_{false};
+  std::atomic<bool> threadsFailed_{false};
+  std::mutex progressLock_;
+  std::condition_variable progress_;
   std::mutex mutex_;  // for sleeping and waking only
   std::condition_variable work_;
   bool stopping_ = false;  // under mutex_

@@ -17,8 +17,13 @@ ScreenRecorder::ScreenRecorder(OutputFile& file, std::uint64_t framesPerImage,
     : file_(file),
       framesPerImage_(framesPerImage),
       format_(format),
-      encoders_(format == RecordingFormat::Webp ? std::min(encoderThreads, 1) : encoderThreads,
-                [this](const EncodedImage& image) { write(image); }) {}
+      encoders_(
+          format == RecordingFormat::Webp ? std::min(encoderThreads, 1) : encoderThreads,
+          [this](const EncodedImage& image) { write(image); },
+          [this] {
+            outOfMemory_.store(true, std::memory_order_relaxed);
+            failed_.store(true, std::memory_order_release);
+          }) {}
 
 void ScreenRecorder::frameDrawn(platform::Vga& vga) {
   if (++frames_ < framesPerImage_ || stopped_) return;
@@ -40,6 +45,10 @@ std::string ScreenRecorder::finish(platform::Vga& vga) {
   stopped_ = true;
   finished_ = true;
   encoders_.drain();
+  if (outOfMemory_.load(std::memory_order_relaxed) && failure_.empty()) {
+    fail("out of memory");
+    return failure_;
+  }
   if (failed()) return failure_;
   const std::string error = format_ == RecordingFormat::Gif ? gif_.end() : webp_.end();
   bytes_.store(format_ == RecordingFormat::Gif ? gif_.bytes() : webp_.bytes(),
@@ -58,7 +67,9 @@ void ScreenRecorder::takeImage(platform::Vga& vga, bool evenIfUnchanged) {
   const std::uint64_t frames = std::max<std::uint64_t>(frames_, 1);
   frames_ = 0;
   if (failed()) return;
-  ImageCut& cut = encoders_.nextCut();
+  ImageCut* next = encoders_.nextCut();
+  if (next == nullptr) return;  // the run is ending, and its writer is held up
+  ImageCut& cut = *next;
   cut.forGif = format_ == RecordingFormat::Gif;
   const bool graphics = vga.biosMode == kGraphicsMode;
   if (graphics && (!begun_ || height_ == platform::Vga::kGraphicsRows)) {

@@ -72,6 +72,7 @@ class ScreenRecorder {
   std::atomic<std::uint64_t> bytes_{0};
   std::string failure_;
   std::atomic<bool> failed_{false};
+  std::atomic<bool> outOfMemory_{false};  // an image could not be encoded or written
   // Last, so that its threads are done before anything they write to goes.
   ImageEncoders encoders_;
 };

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +14,8 @@
 #include "host/posix/write_all.h"
 #include "host/shared/number_text.h"
 #include "host/shared/screen_image.h"
+#include "host/shared/visible_byte.h"
+#include "platform/interrupts.h"
 #include "platform/pc.h"
 
 namespace host {
@@ -77,14 +80,30 @@ void CommonHost::noteFailure(const std::string& failure) {
 }
 
 void CommonHost::writeStandardOutput(const std::uint8_t* bytes, std::size_t count) {
-  // A closed pipe or a full disk: the program never learns of it and goes on.
-  if (!stdoutBroken_ && !writeAll(1, bytes, count)) stdoutBroken_ = true;
+  // The program never learns of a failure, as DOS would not tell it: a reader gone is the
+  // SIGPIPE request, a full disk a failure that ends the run.
+  if (stdoutBroken_) return;
+  const int error = writeOutput(1, bytes, count);
+  if (error == 0) return;
+  stdoutBroken_ = true;
+  if (error == EPIPE) {
+    platform::interrupts::noteTerminationRequest(SIGPIPE);
+  } else if (error != EINTR) {
+    noteFailure(std::string("cannot write standard output: ") + std::strerror(error));
+    stdoutFailed_ = true;
+  }
 }
 
 void CommonHost::consoleOutput(std::uint8_t byte) {
   if (!stderrIsTerminal_ || byte == '\r') return;
   if (progress_) progress_->clear();
-  std::fputc(byte, stderr);
+  std::string shown;
+  appendVisible(shown, byte);
+  std::fputs(shown.c_str(), stderr);
+}
+
+bool CommonHost::outputFailed() const {
+  return stdoutFailed_ || files_.trace.failed() || (recorder_ && recorder_->failed());
 }
 
 void CommonHost::showProgress(std::uint64_t totalFrames) {

@@ -31,8 +31,8 @@ class CommonHost : public platform::Host, public program::Observer {
   // was none).
   std::string complete();
 
-  // An output file could not be written on (a full disk): the run should end.
-  bool outputFailed() const { return recorder_ && recorder_->failed(); }
+  // An output could not be written on (a full disk, a file too large): the run should end.
+  bool outputFailed() const;
 
  protected:
   // Wait until standard input has a byte or its end; false when the wait was given up (a
@@ -52,7 +52,8 @@ class CommonHost : public platform::Host, public program::Observer {
   RunFiles& files_;
   std::unique_ptr<ScreenRecorder> recorder_;
   std::string failure_;
-  bool stdoutBroken_ = false;
+  bool stdoutBroken_ = false;  // nothing more is written to it
+  bool stdoutFailed_ = false;  // and that was a failure
   bool stderrIsTerminal_ = false;
 };
 

@@ -349,19 +349,23 @@ constexpr std::string_view kClosingNotes[] = {
     "with photosensitive epilepsy. The web page asks before it goes that fast.",
     "Screen saver: --window-id ID, --root, or XSCREENSAVER_WINDOW in the environment draw into "
     "a window the screen saver owns. It owns the input too: no key reaches the program, which "
-    "runs until SIGTERM ends it (status 143) and leaves the window as it was given.",
+    "runs until SIGTERM ends it (by that signal: a shell shows 143) and leaves the window as it "
+    "was given.",
     "Output files: - is standard output; links are followed, FIFOs and devices written in "
-    "place, regular files written whole under a temporary name and renamed into place. A "
-    "recording that cannot be written on (a full disk) ends the run, status 3.",
+    "place, regular files written whole into a temporary with no name, which becomes the file "
+    "when complete; an existing file keeps its mode, owner and links. A full disk or a file too "
+    "large ends the run, status 3; a reader that has gone ends it quietly, as SIGPIPE (141).",
     "A headless run of known length shows its progress on standard error, when that is a "
     "terminal.",
     "Exit status: 0 when a key, the end of redirected input or of a key script, or closing the "
     "window ended the program; the error number (5, 6, 7, 9, 11, 14, 16) after a run-time "
     "error report; 2 for a bad command line; 3 when the host failed (no display, the display "
     "went away, a given window that does not exist, a terminal too small or gone, a file that "
-    "cannot be written, a standard input that cannot be read); 120 \"Requires DOS 2.10 or "
-    "later\"; 121 \"Out of memory\" at start-up; 122 DOS below 2; 130, 143 and 129 after "
-    "SIGINT, SIGTERM and SIGHUP.",
+    "cannot be written, a standard input that cannot be read, out of memory); 120 \"Requires "
+    "DOS 2.10 or later\"; 121 \"Out of memory\" at start-up; 122 DOS below 2; 141 when a "
+    "standard output or FIFO has no reader left. SIGINT, SIGTERM, SIGHUP and every other signal "
+    "that ends a program end it by that signal once it has given back what it holds: a shell "
+    "shows 130, 143, 129.",
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "host/run/run_program.h"
 #include "host/shared/frame_pacer.h"
 #include "host/shared/speed_words.h"
+#include "host/shared/visible_byte.h"
 #include "host/terminal/terminal_changes.h"
 #include "host/terminal/terminal_input.h"
 #include "host/terminal/terminal_layout.h"
@@ -113,7 +114,7 @@ class TerminalHost final : public CommonHost {
 
   void consoleOutput(std::uint8_t byte) override {
     // Shown after the terminal is given back: on the picture it would be torn apart.
-    if (stderrIsTerminal_ && byte != '\r') held_ += static_cast<char>(byte);
+    if (stderrIsTerminal_ && byte != '\r') appendVisible(held_, byte);
   }
 
   void endingBegins() override {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/posix/ending_signals.h"
 #include "host/posix/write_all.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -258,6 +259,8 @@ std::unique_ptr<TerminalSession> TerminalSession::take(std::string& problem) {
   shared.resumed = 0;
   shared.active = 1;
   installHandlers();
+  // An end in haste (past the deadline of a termination request) gives the terminal back too.
+  giveBackInHaste(giveBackSafely);
 #ifdef SMEAR_SANITIZER_DEATH_CALLBACK
   // A sanitizer's report ends the process without a signal.
   __sanitizer_set_death_callback(giveBackSafely);
@@ -275,6 +278,7 @@ void TerminalSession::giveBack() {
   {
     SessionSignalsHeld held;
     restoreHandlers();
+    noLongerInHaste(giveBackSafely);
 #ifdef SMEAR_SANITIZER_DEATH_CALLBACK
     __sanitizer_set_death_callback(nullptr);
 #endif
