@@ -1,6 +1,7 @@
 # What `cmake --install` puts on the system, and so what the Debian package holds: the binary,
 # its manual page, the desktop's menu entry with icons made from the program's own picture,
-# the AppStream metadata, and the program as a hack of the X screen saver.
+# the AppStream metadata, the program as a hack of the X screen saver, and its licence and
+# changelog where Debian keeps them.
 include(GNUInstallDirs)
 
 set(SMEAR_APP_ID "org.example.smear" CACHE STRING
@@ -51,7 +52,14 @@ foreach(size ${SMEAR_ICON_SIZES})
   list(APPEND icons ${folder}/smear.png)
   install(FILES ${folder}/smear.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
-add_custom_target(smear_data ALL DEPENDS ${icons} ${data}/smear.6.gz)
+# The changelog, compressed and without a time stamp like the page.
+configure_file(data/changelog ${data}/changelog COPYONLY)
+add_custom_command(OUTPUT ${data}/changelog.gz
+  COMMAND ${SMEAR_GZIP} -9 -n -k -f changelog
+  WORKING_DIRECTORY ${data}
+  DEPENDS ${data}/changelog
+  VERBATIM)
+add_custom_target(smear_data ALL DEPENDS ${icons} ${data}/smear.6.gz ${data}/changelog.gz)
 
 configure_file(data/smear.metainfo.xml.in ${data}/${SMEAR_APP_ID}.metainfo.xml @ONLY)
 
@@ -63,8 +71,18 @@ file(MAKE_DIRECTORY ${data}/xscreensaver-hack)
 file(CREATE_LINK ${binary} ${data}/xscreensaver-hack/smear SYMBOLIC)
 
 install(TARGETS smear RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (`cmake --install --strip`, the package) also loses what Debian's own
+# packages lose: the compiler's notes, which no one needs at run time.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                            --strip-unneeded \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/smear\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
 install(FILES ${data}/smear.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES data/smear.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${data}/${SMEAR_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES data/xscreensaver/smear.xml DESTINATION ${SMEAR_XSCREENSAVER_CONFIGDIR})
 install(FILES ${data}/xscreensaver-hack/smear DESTINATION ${SMEAR_XSCREENSAVER_HACKDIR})
+# The licence in the form Debian reads (copyright-format 1.0), and the changelog.
+install(FILES data/copyright ${data}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -14,7 +14,7 @@ packages+=(libgif-dev)  # the recordings' GIF
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(xvfb xdotool imagemagick x11-apps x11-utils libx11-dev clang libclang-rt-14-dev time
              libsixel-bin)
-  packages+=(man-db desktop-file-utils appstream libxml2-utils dpkg-dev file mmdebstrap)
+  packages+=(man-db desktop-file-utils appstream libxml2-utils dpkg-dev file mmdebstrap lintian)
 fi
 web_packages=(emscripten nodejs python3)
 if [[ "${1:-}" == "--web" ]]; then
@@ -26,7 +26,7 @@ if [[ "${1:-}" == "--tests" ]]; then
   command -v npm >/dev/null || packages+=(npm)
 fi
 if [[ "${1:-}" == "--package" ]]; then
-  packages+=(dpkg-dev file)
+  packages+=(dpkg-dev file lintian)
 fi
 
 missing=()

@@ -91,6 +91,8 @@ TEST_F(Install, PutsTheProgramItsPageItsMenuEntryAndItsHackWhereTheyBelong) {
       "f usr/share/metainfo/" + metainfo().filename().string(),
       "f usr/share/xscreensaver/config/smear.xml",
       "l usr/libexec/xscreensaver/smear",
+      "f usr/share/doc/smear/copyright",
+      "f usr/share/doc/smear/changelog.gz",
   };
   for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
     const std::string folder = std::to_string(size) + "x" + std::to_string(size);
@@ -139,6 +141,31 @@ TEST_F(Install, TheMetadataNamesThisVersionAsTheNewestRelease) {
   ASSERT_NE(at, std::string::npos) << text;
   const auto from = at + release.size();
   EXPECT_EQ(text.substr(from, text.find('"', from) - from), SMEAR_VERSION);
+}
+
+TEST_F(Install, TheChangelogBeginsWithThisVersion) {
+  const Outcome log =
+      run("zcat " + shellQuote((root_ / "usr/share/doc/smear/changelog.gz").string()));
+  ASSERT_EQ(log.status, 0) << log.output;
+  EXPECT_EQ(log.output.substr(0, log.output.find('\n')),
+            std::string("smear (") + SMEAR_VERSION + ") unstable; urgency=medium");
+}
+
+// The licence the package states is the licence of the source, word for word.
+TEST_F(Install, TheCopyrightFileHoldsTheLicence) {
+  const std::string copyright = readFile((root_ / "usr/share/doc/smear/copyright").string());
+  EXPECT_EQ(copyright.rfind(
+                "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0),
+            0u);
+  // LICENSE's text from its permission notice on, as copyright-format writes a paragraph:
+  // each line indented by a space, an empty one as " .".
+  const std::string licence = readFile(SMEAR_SOURCE_DIR "/LICENSE");
+  std::istringstream lines(licence.substr(licence.find("Permission is hereby granted")));
+  std::string expected = "License: Expat\n", line;
+  while (std::getline(lines, line)) expected += line.empty() ? " .\n" : " " + line + "\n";
+  EXPECT_NE(copyright.find(expected), std::string::npos) << copyright;
+  const std::string holder = licence.substr(licence.find("Copyright (c) ") + 14);
+  EXPECT_NE(copyright.find("Copyright: " + holder.substr(0, holder.find('\n'))), std::string::npos);
 }
 
 TEST_F(Install, TheIconsAreTheProgramsPictureAtEachSize) {
