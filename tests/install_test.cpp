@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -73,6 +74,11 @@ class Install : public testing::Test {
     }
     return {};
   }
+  // The id the metadata's file is named by, which names the menu entry too.
+  static std::string appId() {
+    const std::string name = metainfo().filename().string();
+    return name.substr(0, name.find(".metainfo.xml"));
+  }
 
   static testing_support::TemporaryDirectory* directory_;
   static fs::path root_;
@@ -87,7 +93,7 @@ TEST_F(Install, PutsTheProgramItsPageItsMenuEntryAndItsHackWhereTheyBelong) {
   std::set<std::string> expected = {
       "f usr/bin/smear",
       "f usr/share/man/man6/smear.6.gz",
-      "f usr/share/applications/smear.desktop",
+      "f usr/share/applications/" + appId() + ".desktop",
       "f usr/share/metainfo/" + metainfo().filename().string(),
       "f usr/share/xscreensaver/config/smear.xml",
       "l usr/libexec/xscreensaver/smear",
@@ -100,6 +106,11 @@ TEST_F(Install, PutsTheProgramItsPageItsMenuEntryAndItsHackWhereTheyBelong) {
   }
   EXPECT_EQ(filesBelow(root_), expected);
   EXPECT_EQ(metainfo().extension(), ".xml");
+  // A reverse domain name of the project's, not an example's.
+  const std::string id = appId();
+  EXPECT_EQ(std::count(id.begin(), id.end(), '.'), 3) << id;
+  EXPECT_EQ(id.rfind("org.example.", 0), std::string::npos) << id;
+  EXPECT_NE(readFile(metainfo().string()).find("<id>" + id + "</id>"), std::string::npos);
 
   // The screen saver's hack is the program itself, wherever the whole tree is put.
   EXPECT_EQ(fs::read_symlink(root_ / "usr/libexec/xscreensaver/smear"), "../../bin/smear");
@@ -116,7 +127,8 @@ TEST_F(Install, TheDesktopFilesPassTheirValidators) {
     std::string command;
   } checks[] = {
       {"desktop-file-validate",
-       "desktop-file-validate " + (root_ / "usr/share/applications/smear.desktop").string()},
+       "desktop-file-validate " +
+           (root_ / "usr/share/applications" / (appId() + ".desktop")).string()},
       // No network: the validator would otherwise fetch what the file links to.
       {"appstreamcli", "appstreamcli validate --no-net --pedantic " + metainfo().string()},
       {"appstreamcli", "appstreamcli validate-tree --no-net " + root_.string()},
@@ -141,6 +153,14 @@ TEST_F(Install, TheMetadataNamesThisVersionAsTheNewestRelease) {
   ASSERT_NE(at, std::string::npos) << text;
   const auto from = at + release.size();
   EXPECT_EQ(text.substr(from, text.find('"', from) - from), SMEAR_VERSION);
+}
+
+// The licence the metadata says is the project's: LICENSE's.
+TEST_F(Install, TheMetadataStatesTheLicence) {
+  const std::string text = readFile(metainfo().string());
+  ASSERT_EQ(readFile(SMEAR_SOURCE_DIR "/LICENSE").rfind("MIT License\n", 0), 0u);
+  EXPECT_NE(text.find("<project_license>MIT</project_license>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<metadata_license>MIT</metadata_license>"), std::string::npos) << text;
 }
 
 TEST_F(Install, TheChangelogBeginsWithThisVersion) {

@@ -184,6 +184,40 @@ INSTANTIATE_TEST_SUITE_P(
                     HostKeys{"RecordAndStop", {"ctrl+Delete", "ctrl+Delete"}}),
     [](const testing::TestParamInfo<HostKeys>& info) { return std::string(info.param.name); });
 
+// The window offers its window manager the menu entry's icons, every size, pixel for pixel.
+TEST_F(WindowEndToEnd, TheWindowHasTheMenuEntrysIcons) {
+  Smear smear(windowArguments(), directory_.path());
+  const std::string window = startInWindow(smear);
+  ASSERT_FALSE(window.empty());
+  const std::vector<std::uint32_t> property = testing_support::windowIconProperty(window);
+  std::size_t at = 0;
+  for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+    const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+    const fs::path icon =
+        fs::path(SMEAR_BUILD_DIR) / "data/icons/hicolor" / folder / "apps/smear.png";
+    ASSERT_TRUE(run("convert " + icon.string() +
+                    " -depth 8 rgba:" + (directory_.path() / "icon.rgba").string()));
+    const std::string rgba = readFile(directory_.path() / "icon.rgba");
+    ASSERT_EQ(rgba.size(), static_cast<std::size_t>(size) * size * 4);
+    ASSERT_GE(property.size(), at + 2 + rgba.size() / 4) << "no icon of " << folder;
+    EXPECT_EQ(property[at], static_cast<std::uint32_t>(size));
+    EXPECT_EQ(property[at + 1], static_cast<std::uint32_t>(size));
+    int differing = 0;
+    for (std::size_t i = 0; i < rgba.size() / 4; ++i) {
+      const auto byte = [&](int k) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(rgba[i * 4 + k]));
+      };
+      const std::uint32_t argb = byte(3) << 24 | byte(0) << 16 | byte(1) << 8 | byte(2);
+      if (property[at + 2 + i] != argb) ++differing;
+    }
+    EXPECT_EQ(differing, 0) << folder;
+    at += 2 + rgba.size() / 4;
+  }
+  EXPECT_EQ(at, property.size()) << "more icons than the menu entry has";
+  ASSERT_TRUE(run("xdotool key Escape"));
+  EXPECT_EQ(smear.waitForExit(), 0) << smear.errors();
+}
+
 // PrtSc, and Ctrl-Ins for desktops that take PrtSc for their own screenshots.
 TEST_F(WindowEndToEnd, TheScreenshotKeysWriteNumberedScreenshots) {
   Smear smear(windowArguments(), directory_.path());

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/window/window_given.h"
+#include "host/window/window_icon.h"
 #include "host/window/window_x11.h"
 
 namespace host {
@@ -79,6 +80,21 @@ int windowScale(const Options& options) {
   return fits;
 }
 
+// The menu entry's icons: the largest through SDL, which gives a window one, and on X11
+// every size, for the window manager to choose the one it shows.
+void showIcons(SDL_Window* window) {
+  const std::vector<IconPixels> icons = windowIcons();
+  if (icons.empty()) return;
+  IconPixels largest = icons.back();
+  if (SDL_Surface* surface =
+          SDL_CreateRGBSurfaceWithFormatFrom(largest.argb.data(), largest.size, largest.size, 32,
+                                             largest.size * 4, SDL_PIXELFORMAT_ARGB8888)) {
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+  }
+  x11SetIcons(window, icons);
+}
+
 }  // namespace
 
 bool WindowDisplay::startVideo(const char* drivers) {
@@ -88,6 +104,8 @@ bool WindowDisplay::startVideo(const char* drivers) {
   // refresh.
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers, SDL_HINT_DEFAULT);
+  // On Wayland the window names the menu entry it belongs to, whose icon the desktop shows.
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", SMEAR_APP_ID, 0);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
   // Should SDL's own window pixels serve on X11, they are the server's kind too, not a
   // renderer's. SDL_FRAMEBUFFER_ACCELERATION in the environment still chooses otherwise.
@@ -105,7 +123,8 @@ std::unique_ptr<WindowDisplay> WindowDisplay::open(const Options& options, std::
   }
   std::unique_ptr<WindowDisplay> display(new WindowDisplay);
   const int scale = windowScale(options);
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  // Shown once it has its icons, so that the window manager has them from the start.
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   display->window_ = SDL_CreateWindow("smear", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       kWidth * scale, kGraphicsHeight * scale, flags);
@@ -113,6 +132,8 @@ std::unique_ptr<WindowDisplay> WindowDisplay::open(const Options& options, std::
     problem = noDisplayMessage("no window");
     return nullptr;
   }
+  showIcons(display->window_);
+  SDL_ShowWindow(display->window_);
   display->windowedWidth_ = kWidth * scale;
   display->windowedHeight_ = kGraphicsHeight * scale;
   watchX11Connection(display->window_);
