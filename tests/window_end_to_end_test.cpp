@@ -23,6 +23,7 @@
 #include "display_lock.h"
 #include "gif_reading.h"
 #include "platform/font.h"
+#include "run_binary.h"
 #include "window_manager_requests.h"
 #include "window_testing.h"
 
@@ -470,5 +471,52 @@ TEST(WindowWithoutDisplay, SaysWhyAndSuggestsHeadless) {
   EXPECT_NE(errors.find("--headless"), std::string::npos) << errors;
   EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "one line: " << errors;
 }
+
+// Without a display the reason is said in plain words, on one line, whatever the environment
+// names or fails to name.
+struct Missing {
+  const char* name;
+  std::vector<std::string> environment;  // for env(1): -u NAME, then NAME=value
+  const char* reason;
+};
+
+class WindowWithoutDisplayReason : public testing::TestWithParam<Missing> {};
+
+TEST_P(WindowWithoutDisplayReason, IsSaidInPlainWords) {
+  TemporaryDirectory runtime;
+  std::vector<std::string> environment = GetParam().environment;
+  for (std::string& e : environment) {
+    if (e == "XDG_RUNTIME_DIR=") e += runtime.path().string();  // a folder with no socket
+  }
+  const auto result = testing_support::runSmear({}, environment);
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.err, std::string("smear: cannot open a window: no display: ") +
+                            GetParam().reason + "; run with --headless to run without one\n");
+  const std::vector<std::string> root = {"--root"};
+  const auto given = testing_support::runSmear(root, environment);
+  EXPECT_EQ(given.status, 3);
+  EXPECT_EQ(given.err.rfind("smear: cannot draw into the root window: no display: ", 0), 0u)
+      << given.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, WindowWithoutDisplayReason,
+    testing::Values(
+        Missing{"NoneSet", {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"}, "DISPLAY is not set"},
+        Missing{"DisplayEmpty", {"-u", "WAYLAND_DISPLAY", "DISPLAY="}, "DISPLAY is empty"},
+        Missing{"DisplayUnreachable",
+                {"-u", "WAYLAND_DISPLAY", "DISPLAY=:4093"},
+                "the display ':4093' that DISPLAY names cannot be reached"},
+        Missing{"WaylandUnreachable",
+                {"-u", "DISPLAY", "WAYLAND_DISPLAY=smear-none", "XDG_RUNTIME_DIR="},
+                "the Wayland display 'smear-none' that WAYLAND_DISPLAY names cannot be reached"},
+        Missing{"WaylandWithoutItsFolder",
+                {"-u", "DISPLAY", "-u", "XDG_RUNTIME_DIR", "WAYLAND_DISPLAY=wayland-0"},
+                "WAYLAND_DISPLAY is set, but not XDG_RUNTIME_DIR, the folder of its socket"},
+        Missing{"BothUnreachable",
+                {"DISPLAY=:4093", "WAYLAND_DISPLAY=smear-none", "XDG_RUNTIME_DIR="},
+                "neither the display ':4093' that DISPLAY names nor the Wayland display "
+                "'smear-none' that WAYLAND_DISPLAY names can be reached"}),
+    [](const testing::TestParamInfo<Missing>& info) { return std::string(info.param.name); });
 
 }  // namespace

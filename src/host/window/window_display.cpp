@@ -19,29 +19,52 @@ bool isSet(const char* variable) {
   return value != nullptr && *value != '\0';
 }
 
+// A Wayland display named by WAYLAND_DISPLAY is a socket in XDG_RUNTIME_DIR, unless the
+// name is a path.
+bool waylandSocketFound() {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  return name != nullptr && (name[0] == '/' || isSet("XDG_RUNTIME_DIR"));
+}
+
 // Only drivers that show something on a screen: SDL would otherwise fall back to drawing
 // nowhere. SDL_VIDEODRIVER in the environment still chooses any.
 std::string usableVideoDrivers() {
   std::string drivers;
   if (isSet("DISPLAY")) drivers += "x11,";
-  if (isSet("WAYLAND_DISPLAY")) drivers += "wayland,";
+  if (isSet("WAYLAND_DISPLAY") && waylandSocketFound()) drivers += "wayland,";
   return drivers + "KMSDRM";
 }
 
-// Why no window could be opened, naming the display asked for.
-std::string noDisplayMessage(const char* what) {
-  std::string cause;
-  if (isSet("DISPLAY")) {
-    cause = std::string("the display '") + std::getenv("DISPLAY") + "' cannot be reached";
-  } else if (isSet("WAYLAND_DISPLAY")) {
-    cause = std::string("the display '") + std::getenv("WAYLAND_DISPLAY") + "' cannot be reached";
-  } else {
-    cause = "no display is set (DISPLAY is empty)";
+// Why no display answered, in plain words.
+std::string noDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const std::string xNamed =
+      isSet("DISPLAY") ? std::string("the display '") + x + "' that DISPLAY names" : "";
+  std::string waylandNamed;
+  if (isSet("WAYLAND_DISPLAY") && waylandSocketFound()) {
+    waylandNamed = std::string("the Wayland display '") + wayland + "' that WAYLAND_DISPLAY names";
   }
-  const std::string detail =
-      what != nullptr ? std::string(what) + ": " + SDL_GetError() : SDL_GetError();
-  return "cannot open a window: " + cause + " (" + detail +
-         "); run with --headless to run without one";
+  if (!xNamed.empty() && !waylandNamed.empty()) {
+    return "neither " + xNamed + " nor " + waylandNamed + " can be reached";
+  }
+  if (!xNamed.empty()) return xNamed + " cannot be reached";
+  if (!waylandNamed.empty()) return waylandNamed + " cannot be reached";
+  if (isSet("WAYLAND_DISPLAY")) {
+    return "WAYLAND_DISPLAY is set, but not XDG_RUNTIME_DIR, the folder of its socket";
+  }
+  return x == nullptr ? "DISPLAY is not set" : "DISPLAY is empty";
+}
+
+constexpr const char* kSuggestion = "; run with --headless to run without one";
+
+std::string noDisplayMessage() {
+  return "cannot open a window: no display: " + noDisplay() + kSuggestion;
+}
+
+// The display answered, but the window or its pixels could not be had.
+std::string noWindowMessage(const char* what) {
+  return std::string("cannot open a window: ") + what + " (" + SDL_GetError() + ")" + kSuggestion;
 }
 
 // The largest 4:3 rectangle inside the output, centred.
@@ -118,7 +141,7 @@ bool WindowDisplay::startVideo(const char* drivers) {
 
 std::unique_ptr<WindowDisplay> WindowDisplay::open(const Options& options, std::string& problem) {
   if (!startVideo(usableVideoDrivers().c_str())) {
-    problem = noDisplayMessage(nullptr);
+    problem = noDisplayMessage();
     return nullptr;
   }
   std::unique_ptr<WindowDisplay> display(new WindowDisplay);
@@ -129,7 +152,7 @@ std::unique_ptr<WindowDisplay> WindowDisplay::open(const Options& options, std::
   display->window_ = SDL_CreateWindow("smear", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       kWidth * scale, kGraphicsHeight * scale, flags);
   if (display->window_ == nullptr) {
-    problem = noDisplayMessage("no window");
+    problem = noWindowMessage("no window");
     return nullptr;
   }
   showIcons(display->window_);
@@ -141,7 +164,7 @@ std::unique_ptr<WindowDisplay> WindowDisplay::open(const Options& options, std::
   SDL_SetWindowMinimumSize(display->window_, kWidth / 4, kGraphicsHeight / 4);
   display->shared_ = X11SharedPixels::open(display->window_);
   if (display->shared_ == nullptr && SDL_GetWindowSurface(display->window_) == nullptr) {
-    problem = noDisplayMessage("no pixels for the window");
+    problem = noWindowMessage("no pixels for the window");
     return nullptr;
   }
   return display;
@@ -152,9 +175,12 @@ std::unique_ptr<WindowDisplay> WindowDisplay::adopt(const Options& options, std:
   // A window given by its id is an X window, whatever else the desktop offers.
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
   if (!startVideo("x11")) {
-    problem = cannot + (isSet("DISPLAY") ? std::string("the display '") + std::getenv("DISPLAY") +
-                                               "' cannot be opened (" + SDL_GetError() + ")"
-                                         : std::string("no display is set (DISPLAY is empty)"));
+    const char* x = std::getenv("DISPLAY");
+    problem = cannot + "no display: " +
+              (isSet("DISPLAY")
+                   ? std::string("the display '") + x + "' that DISPLAY names cannot be reached"
+               : x == nullptr ? std::string("DISPLAY is not set")
+                              : std::string("DISPLAY is empty"));
     return nullptr;
   }
   std::unique_ptr<WindowDisplay> display(new WindowDisplay);
