@@ -15,6 +15,7 @@ if [[ "${1:-}" == "--tests" ]]; then
   packages+=(xvfb xdotool imagemagick x11-apps x11-utils libx11-dev clang libclang-rt-14-dev time
              libsixel-bin)
   packages+=(man-db desktop-file-utils appstream libxml2-utils dpkg-dev file mmdebstrap lintian)
+  packages+=(xscreensaver)  # the screen saver that runs the program as its hack
 fi
 web_packages=(emscripten nodejs python3)
 if [[ "${1:-}" == "--web" ]]; then
