@@ -16,6 +16,7 @@ if [[ "${1:-}" == "--tests" ]]; then
              libsixel-bin)
   packages+=(man-db desktop-file-utils appstream libxml2-utils dpkg-dev file mmdebstrap lintian)
   packages+=(xscreensaver)  # the screen saver that runs the program as its hack
+  packages+=(weston)  # a Wayland compositor that offers no seat
 fi
 web_packages=(emscripten nodejs python3)
 if [[ "${1:-}" == "--web" ]]; then

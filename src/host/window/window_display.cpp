@@ -7,6 +7,7 @@
 
 #include "host/window/window_given.h"
 #include "host/window/window_icon.h"
+#include "host/window/window_wayland.h"
 #include "host/window/window_x11.h"
 
 namespace host {
@@ -26,17 +27,48 @@ bool waylandSocketFound() {
   return name != nullptr && (name[0] == '/' || isSet("XDG_RUNTIME_DIR"));
 }
 
+// The video drivers SDL tries, and the Wayland display left out for want of a seat.
+struct VideoDrivers {
+  std::string list;     // empty: none to try
+  bool forced = false;  // by SDL_VIDEODRIVER in the environment
+  bool waylandWithoutSeat = false;
+};
+
 // Only drivers that show something on a screen: SDL would otherwise fall back to drawing
-// nowhere. SDL_VIDEODRIVER in the environment still chooses any.
-std::string usableVideoDrivers() {
-  std::string drivers;
-  if (isSet("DISPLAY")) drivers += "x11,";
-  if (isSet("WAYLAND_DISPLAY") && waylandSocketFound()) drivers += "wayland,";
-  return drivers + "KMSDRM";
+// nowhere. SDL_VIDEODRIVER in the environment still chooses any, but never a Wayland display
+// with no seat where SDL would crash: X11 (XWayland, if DISPLAY names it) serves instead.
+VideoDrivers videoDrivers() {
+  VideoDrivers drivers;
+  std::string list;
+  if (const char* forced = std::getenv("SDL_VIDEODRIVER"); forced != nullptr && *forced != '\0') {
+    list = forced;
+    drivers.forced = true;
+  } else {
+    if (isSet("DISPLAY")) list += "x11,";
+    if (isSet("WAYLAND_DISPLAY") && waylandSocketFound()) list += "wayland,";
+    list += "KMSDRM";
+  }
+  std::string kept;
+  std::size_t from = 0;
+  while (from <= list.size()) {
+    std::size_t comma = list.find(',', from);
+    if (comma == std::string::npos) comma = list.size();
+    const std::string driver = list.substr(from, comma - from);
+    from = comma + 1;
+    if (driver == "wayland" && sdlCrashesWithoutSeat() &&
+        probeWaylandDisplay() == WaylandDisplay::WithoutSeat) {
+      drivers.waylandWithoutSeat = true;
+      continue;
+    }
+    if (driver.empty()) continue;
+    kept += (kept.empty() ? "" : ",") + driver;
+  }
+  drivers.list = kept;
+  return drivers;
 }
 
 // Why no display answered, in plain words.
-std::string noDisplay() {
+std::string noDisplay(const VideoDrivers& drivers) {
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const std::string xNamed =
@@ -44,6 +76,15 @@ std::string noDisplay() {
   std::string waylandNamed;
   if (isSet("WAYLAND_DISPLAY") && waylandSocketFound()) {
     waylandNamed = std::string("the Wayland display '") + wayland + "' that WAYLAND_DISPLAY names";
+  }
+  if (drivers.waylandWithoutSeat) {
+    SDL_version linked;
+    SDL_GetVersion(&linked);
+    const std::string withoutSeat =
+        waylandNamed + " offers no seat (no keyboard, no pointer), on which SDL " +
+        std::to_string(linked.major) + "." + std::to_string(linked.minor) + "." +
+        std::to_string(linked.patch) + " would crash";
+    return xNamed.empty() ? withoutSeat : xNamed + " cannot be reached, and " + withoutSeat;
   }
   if (!xNamed.empty() && !waylandNamed.empty()) {
     return "neither " + xNamed + " nor " + waylandNamed + " can be reached";
@@ -58,8 +99,8 @@ std::string noDisplay() {
 
 constexpr const char* kSuggestion = "; run with --headless to run without one";
 
-std::string noDisplayMessage() {
-  return "cannot open a window: no display: " + noDisplay() + kSuggestion;
+std::string noDisplayMessage(const VideoDrivers& drivers) {
+  return "cannot open a window: no display: " + noDisplay(drivers) + kSuggestion;
 }
 
 // The display answered, but the window or its pixels could not be had.
@@ -120,13 +161,13 @@ void showIcons(SDL_Window* window) {
 
 }  // namespace
 
-bool WindowDisplay::startVideo(const char* drivers) {
+bool WindowDisplay::startVideo(const char* drivers, SDL_HintPriority priority) {
   // The program's own handlers act on SIGINT and SIGTERM.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Where SDL shows the window's pixels through a renderer, it never waits for the display's
   // refresh.
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers, SDL_HINT_DEFAULT);
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers, priority);
   // On Wayland the window names the menu entry it belongs to, whose icon the desktop shows.
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", SMEAR_APP_ID, 0);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
@@ -140,8 +181,11 @@ bool WindowDisplay::startVideo(const char* drivers) {
 }
 
 std::unique_ptr<WindowDisplay> WindowDisplay::open(const Options& options, std::string& problem) {
-  if (!startVideo(usableVideoDrivers().c_str())) {
-    problem = noDisplayMessage();
+  const VideoDrivers drivers = videoDrivers();
+  // With no driver named SDL would try every one, the Wayland display left out as well.
+  if (drivers.list.empty() ||
+      !startVideo(drivers.list.c_str(), drivers.forced ? SDL_HINT_OVERRIDE : SDL_HINT_DEFAULT)) {
+    problem = noDisplayMessage(drivers);
     return nullptr;
   }
   std::unique_ptr<WindowDisplay> display(new WindowDisplay);
