@@ -3,15 +3,13 @@
 
 #include <vector>
 
-#include "bench_machine.h"
+#include "fake_host.h"
 #include "host/recording/recorded_picture.h"
 #include "host/recording/recording_image.h"
 #include "platform/pc.h"
 #include "smear/smear_program.h"
 
 namespace {
-
-using bench_machine::startInMode12;
 
 constexpr int kFramesPerImage = 20;  // the default of --record-every
 constexpr int kImages = 200;
@@ -25,7 +23,7 @@ struct ProgramImage {
 
 const std::vector<ProgramImage>& programImages() {
   static const std::vector<ProgramImage> images = [] {
-    startInMode12();
+    testing_support::startInMode12(testing_support::freshQuietHost());
     for (int i = 0; i < 20000; ++i) smear::drawFrame();
     host::RecordedPicture recorded;
     host::ImageCut whole;
@@ -52,7 +50,7 @@ std::int64_t pixelsOf(const host::ImageCut& cut) {
 
 // What the frame loop pays for each image: the box of change found and its rows copied out.
 void BM_CutImage(benchmark::State& state) {
-  startInMode12();
+  testing_support::startInMode12(testing_support::freshQuietHost());
   for (int i = 0; i < 20000; ++i) smear::drawFrame();
   host::RecordedPicture recorded;
   host::ImageCut cut;

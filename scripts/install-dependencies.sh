@@ -15,6 +15,7 @@ if [[ "${1:-}" == "--tests" ]]; then
   packages+=(xvfb xdotool imagemagick x11-apps x11-utils libx11-dev clang libclang-rt-14-dev time
              libsixel-bin)
   packages+=(man-db desktop-file-utils appstream libxml2-utils dpkg-dev file mmdebstrap lintian)
+  packages+=(bash-completion zsh fish)  # the completions, tried in each shell
   packages+=(xscreensaver)  # the screen saver that runs the program as its hack
   packages+=(weston)  # a Wayland compositor that offers no seat
 fi

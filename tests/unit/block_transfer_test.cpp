@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "block_model.h"
 #include "display/point_handover.h"
 #include "display/raster_surface.h"
-#include "drawing_machine.h"
+#include "drawing_testing.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ class BlockTest : public ::testing::TestWithParam<BlockRowCode> {
  protected:
   void SetUp() override {
     if (!drawing::chooseBlockRowCode(GetParam())) GTEST_SKIP() << "not on this processor";
-    drawing_testing::startInMode12(host);
+    testing_support::startInMode12(host);
     drawing_testing::randomScreen(rng);
   }
   void TearDown() override { drawing::chooseBlockRowCode(chosen); }
@@ -58,65 +59,17 @@ void put(int x, int y, Bytes& image, PutAction action) {
   drawing::putBlock(wholeArray(image), action);
 }
 
-// The image of a rectangle built pixel by pixel; pixels off the screen count as colour 0.
+// The image of a rectangle (testing_support::writeBlockImage).
 Bytes expectedImage(const Planes& planes, int left, int top, int width, int height) {
-  const int rowBytes = (width + 7) / 8;
-  Bytes image(4 + static_cast<std::size_t>(height) * 4 * rowBytes, 0);
-  image[0] = static_cast<std::uint8_t>(width);
-  image[1] = static_cast<std::uint8_t>(width >> 8);
-  image[2] = static_cast<std::uint8_t>(height);
-  image[3] = static_cast<std::uint8_t>(height >> 8);
-  for (int j = 0; j < height; ++j) {
-    for (int i = 0; i < width; ++i) {
-      const int x = left + i;
-      const int y = top + j;
-      const bool onScreen = x >= 0 && x < 640 && y >= 0 && y < 480;
-      const int c = onScreen ? drawing_testing::pixelOf(planes, x, y) : 0;
-      for (int k = 0; k < 4; ++k) {
-        if ((c >> k) & 1) image[4 + (j * 4 + k) * rowBytes + i / 8] |= 0x80 >> (i % 8);
-      }
-    }
-  }
+  Bytes image(testing_support::blockImageBytes(width, height));
+  testing_support::writeBlockImage(planes, left, top, width, height, image.data());
   return image;
-}
-
-int imagePixel(const Bytes& image, int i, int j) {
-  const int width = image[0] | (image[1] << 8);
-  const int rowBytes = (width + 7) / 8;
-  int c = 0;
-  for (int k = 0; k < 4; ++k)
-    c |= ((image[4 + (j * 4 + k) * rowBytes + i / 8] >> (7 - i % 8)) & 1) << k;
-  return c;
-}
-
-int combined(int screen, int block, PutAction action) {
-  switch (action) {
-    case PutAction::Or:
-      return screen | block;
-    case PutAction::And:
-      return screen & block;
-    case PutAction::CopyInverted:
-      return 15 - block;
-    case PutAction::Copy:
-      return block;
-    case PutAction::Xor:
-      return screen ^ block;
-  }
-  return -1;
 }
 
 // The screen after drawing `image` at (x, y), pixel by pixel.
 Planes expectedAfterPut(const Planes& before, const Bytes& image, int x, int y, PutAction action) {
   Planes after = before;
-  const int width = image[0] | (image[1] << 8);
-  const int height = image[2] | (image[3] << 8);
-  for (int j = 0; j < height; ++j) {
-    for (int i = 0; i < width; ++i) {
-      const int old = drawing_testing::pixelOf(before, x + i, y + j);
-      drawing_testing::setPixelOf(after, x + i, y + j,
-                                  combined(old, imagePixel(image, i, j), action));
-    }
-  }
+  testing_support::putBlockImage(after, image.data(), x, y, static_cast<int>(action));
   return after;
 }
 
@@ -323,7 +276,7 @@ TEST_P(BlockTest, EveryWidthOfAWordAtEveryPosition) {
 class BlockErrorTest : public BlockTest {
  protected:
   void expectError(int error, const std::function<void()>& body) {
-    drawing_testing::startInMode12(host);
+    testing_support::startInMode12(host);
     drawing_testing::randomScreen(rng);
     const Planes before = drawing_testing::screen();
     host.output.clear();
@@ -416,7 +369,7 @@ TEST_P(BlockErrorTest, AnImagePastTheEndOfTheArrayIsRefused) {
   Bytes halfHeader(image.begin(), image.begin() + 3);
   expectError(5, [&] { put(10, 10, halfHeader, PutAction::Copy); });
   // An image that ends exactly at the end of the array is drawn.
-  drawing_testing::startInMode12(host);
+  testing_support::startInMode12(host);
   drawing_testing::randomScreen(rng);
   const Planes before = drawing_testing::screen();
   put(10, 10, image, PutAction::Xor);

@@ -193,6 +193,8 @@ TEST(OutputFiles, OneFileNamedByTwoOptionsIsABadCommandLine) {
       {"true", "-", "/proc/self/fd/1"},
       {"ln -s t link", "link", "t"},
       {"echo old > t && ln -s t link", "t", "link"},
+      // A FIFO's reader would get the two outputs' bytes mixed.
+      {"mkfifo t", "t", "t"},
   };
   for (const auto& c : cases) {
     TemporaryDirectory dir;
@@ -203,8 +205,20 @@ TEST(OutputFiles, OneFileNamedByTwoOptionsIsABadCommandLine) {
     EXPECT_NE(r.err.find("--trace"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("--screenshot"), std::string::npos) << r.err;
     EXPECT_EQ(readFile(dir.file("out")), "");
-    EXPECT_FALSE(fs::exists(dir.file("t")) && fs::file_size(dir.file("t")) != 4) << c.trace;
+    EXPECT_FALSE(fs::is_regular_file(dir.file("t")) && fs::file_size(dir.file("t")) != 4)
+        << c.trace;
   }
+}
+
+// A device that any number of writers share, such as /dev/null, is no one file to fight over.
+TEST(OutputFiles, ADeviceThatWritersShareMayBeNamedByEveryOption) {
+  TemporaryDirectory dir;
+  const ShellResult r =
+      shell(dir, std::string(kThreeFrames) +
+                     " --trace /dev/null --screenshot /dev/null --record /dev/null && " +
+                     kThreeFrames + " --trace - --record /dev/stdout > /dev/null");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
 }
 
 TEST(OutputFiles, ClosedStandardDescriptorsAreNeverTakenByTheFiles) {

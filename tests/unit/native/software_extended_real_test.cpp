@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "coprocessor.h"
 #include "fake_host.h"
 #include "numeric/arithmetic_environment.h"
 #include "numeric/hardware_extended_real.h"
@@ -470,29 +471,10 @@ TEST_F(CheckedOperators, TheFirstFailingOperationDecidesTheError) {
 
 using Hard = numeric::HardwareExtendedReal;
 
-long double hardware(ExtendedBits b) {
-  return Hard::fromBits(b).value;
-}
-ExtendedBits bitsOf(long double v) {
-  return Hard{v}.bits();
-}
-
-unsigned conditionsFrom(int raised) {
-  unsigned c = 0;
-  if (raised & FE_INVALID) c |= kInvalid;
-  if (raised & FE_DIVBYZERO) c |= kZeroDivide;
-  if (raised & FE_OVERFLOW) c |= kOverflow;
-  if (raised & FE_UNDERFLOW) c |= kUnderflow;
-  if (raised & FE_INEXACT) c |= kInexact;
-  return c;
-}
-
-void clearFlags() {
-  std::feclearexcept(FE_ALL_EXCEPT);
-}
-unsigned readFlags() {
-  return conditionsFrom(std::fetestexcept(FE_ALL_EXCEPT));
-}
+using testing_support::bitsOf;
+using testing_support::clearFlags;
+using testing_support::hardware;
+using testing_support::readFlags;
 
 struct Outcome {
   ExtendedBits bits;

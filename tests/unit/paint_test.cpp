@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <optional>
 #include <random>
 #include <string>
@@ -16,8 +15,9 @@
 #include "drawing/detail/bit_parallel_fill.h"
 #include "drawing/detail/clip_box.h"
 #include "drawing/detail/paint_words.h"
-#include "drawing_machine.h"
+#include "drawing_testing.h"
 #include "numeric/string_value.h"
+#include "paint_model.h"
 
 namespace {
 
@@ -27,10 +27,12 @@ using drawing_testing::Planes;
 using drawing_testing::ScreenKeepingHost;
 using drawing_testing::setPixel;
 using testing_support::exitStatusOf;
+using ModelFill = testing_support::PaintModel<Planes>;
+using ModelTile = testing_support::PaintTile;
 
 class PaintTest : public ::testing::Test {
  protected:
-  void SetUp() override { drawing_testing::startInMode12(host); }
+  void SetUp() override { testing_support::startInMode12(host); }
 
   // Paint from (x, y) and give the pixels that changed.
   PixelSet paintAt(int x, int y, std::int16_t paint, std::int16_t border = -1) {
@@ -128,7 +130,7 @@ TEST_F(PaintTest, ARadiusOneOutlineHoldsOnlyItsCentre) {
 TEST_F(PaintTest, TooLittleFreeStringStorageIsOutOfMemory) {
   // 26 free bytes are refused before the start point is looked at.
   for (auto [x, y] : {Pixel{10, 10}, Pixel{-10, 10}}) {
-    drawing_testing::startInMode12(host, 26);
+    testing_support::startInMode12(host, 26);
     display::setFirstPointIntegers(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
     host.output.clear();
     EXPECT_EQ(exitStatusOf([] { drawing::paintRegion(4, -1); }), 7);
@@ -138,12 +140,12 @@ TEST_F(PaintTest, TooLittleFreeStringStorageIsOutOfMemory) {
   }
 
   // 27 bytes hold one entry: the start span's downward entry fills it.
-  drawing_testing::startInMode12(host, 27);
+  testing_support::startInMode12(host, 27);
   display::setFirstPoint(50, 60);
   drawing::drawCircle(1.0f, 7);
   EXPECT_EQ(paintAt(50, 60, 7), (PixelSet{{50, 60}}));
 
-  drawing_testing::startInMode12(host, 27);
+  testing_support::startInMode12(host, 27);
   for (int x = 0; x < 640; ++x) setPixel(x, 300, 7);  // nothing to paint below row 299's run
   display::setFirstPointIntegers(40, 299);
   EXPECT_EQ(exitStatusOf([] { drawing::paintRegion(7, -1); }), 7);
@@ -155,156 +157,12 @@ TEST_F(PaintTest, TooLittleFreeStringStorageIsOutOfMemory) {
   EXPECT_EQ(drawing_testing::pixelOf(host.planesAtEnding, 40, 297), 0);
 }
 
-// A tile as the model paints it: rows of 4 bytes, byte k giving bit k of 8 pixels' colours.
-struct ModelTile {
-  std::vector<std::array<std::uint8_t, 4>> rows;
-  std::optional<std::array<std::uint8_t, 4>> background;
-
-  int colourAt(int x, int row) const {
-    int c = 0;
-    for (int k = 0; k < 4; ++k) c |= ((rows[row][k] >> (7 - x % 8)) & 1) << k;
-    return c;
-  }
-  bool likeBackground(int row) const { return background && rows[row] == *background; }
-};
-
 // The tile and background of a ModelTile as the strings paintTile takes.
 std::string tileBytes(const ModelTile& tile, std::size_t length) {
   std::string bytes;
   for (const auto& row : tile.rows) bytes.append(row.begin(), row.end());
   return bytes.substr(0, length);
 }
-
-// The fill of the algorithm, a pixel at a time: of one colour, or of a tile. It notes the
-// most entries that ever wait and every entry in the order queued; queuing beyond `capacity`
-// waiting entries throws QueueFull, the screen left as it was at that moment.
-class ModelFill {
- public:
-  struct Entry {
-    int x, y, n;
-    bool up;
-    int tileRow = 0;
-  };
-  struct QueueFull {};
-  struct Endless {};  // far more entries processed than any area of the screen can need
-
-  ModelFill(Planes& planes, int paint, int border, const drawing::ClipBox& clip,
-            std::size_t capacity = SIZE_MAX)
-      : planes_(planes), paint_(paint), border_(border), clip_(clip), capacity_(capacity) {}
-  ModelFill(Planes& planes, const ModelTile& tile, int border, const drawing::ClipBox& clip,
-            std::size_t capacity = SIZE_MAX)
-      : ModelFill(planes, 0, border, clip, capacity) {
-    tile_ = &tile;
-  }
-
-  void run(int sx, int sy) {
-    const int t = tile_ ? sy % static_cast<int>(tile_->rows.size()) : 0;
-    const Run first = probeRight(sx, sy, 1, t);
-    if (!first.found) return;
-    const Left left = extendLeft(first.xs, sy, t);
-    const int x0 = left.length > 0 ? left.xl : first.xs;
-    const int n = left.length + first.xe - first.xs + 1;
-    queue({x0, sy, n, false, t});
-    process({x0, sy, n, true, t});
-    while (!queue_.empty()) {
-      const Entry e = queue_.front();
-      queue_.pop_front();
-      process(e);
-    }
-  }
-
-  std::size_t deepest = 0;
-  std::vector<Entry> queued;
-
- private:
-  struct Run {
-    bool found = false;
-    int xs = 0, xe = 0;
-    bool changed = false;
-  };
-  struct Left {
-    int xl = 0, length = 0;
-    bool changed = false;
-  };
-
-  int at(int x, int y) const { return drawing_testing::pixelOf(planes_, x, y); }
-  bool isBorder(int x, int y) const { return at(x, y) == border_; }
-  int paintAt(int x, int t) const { return tile_ ? tile_->colourAt(x, t) : paint_; }
-
-  bool paintIfChanged(int from, int to, int y, int t) {
-    bool changed = tile_ && tile_->likeBackground(t);
-    for (int x = from; x <= to; ++x) changed = changed || at(x, y) != paintAt(x, t);
-    if (changed) {
-      for (int x = from; x <= to; ++x) drawing_testing::setPixelOf(planes_, x, y, paintAt(x, t));
-    }
-    return changed;
-  }
-
-  Run probeRight(int x, int y, int n, int t) {
-    Run r;
-    for (int examined = 1; isBorder(x, y); ++examined, ++x) {
-      if (x == clip_.xMax || examined == n) return r;
-    }
-    r.found = true;
-    r.xs = r.xe = x;
-    while (r.xe < clip_.xMax && !isBorder(r.xe + 1, y)) ++r.xe;
-    r.changed = paintIfChanged(r.xs, r.xe, y, t);
-    return r;
-  }
-
-  Left extendLeft(int xs, int y, int t) {
-    Left l;
-    if (xs - 1 < clip_.xMin || isBorder(xs - 1, y)) return l;
-    l.xl = xs - 1;
-    while (l.xl > clip_.xMin && !isBorder(l.xl - 1, y)) --l.xl;
-    l.length = xs - l.xl;
-    l.changed = paintIfChanged(l.xl, xs - 1, y, t);
-    return l;
-  }
-
-  void queue(const Entry& e) {
-    if (queue_.size() == capacity_) throw QueueFull{};
-    queue_.push_back(e);
-    queued.push_back(e);
-    deepest = std::max(deepest, queue_.size());
-  }
-
-  void process(const Entry& e) {
-    if (++processed_ > 400000) throw Endless{};
-    const int x1 = e.x + e.n - 1;
-    if (e.up ? e.y == clip_.yMin : e.y == clip_.yMax) return;
-    const int y1 = e.up ? e.y - 1 : e.y + 1;
-    // The tile row steps with the row, around the tile's end.
-    int t = 0;
-    if (tile_) {
-      const int rows = static_cast<int>(tile_->rows.size());
-      t = (e.tileRow + (e.up ? rows - 1 : 1)) % rows;
-    }
-    const Run r = probeRight(e.x, y1, e.n, t);
-    if (!r.found) return;
-    const Left l = extendLeft(r.xs, y1, t);
-    if (l.changed && l.length >= 2) queue({l.xl, y1, l.length, !e.up, t});
-    if (l.changed || r.changed) {
-      queue({l.length > 0 ? l.xl : r.xs, y1, l.length + r.xe - r.xs + 1, e.up, t});
-    }
-    int end = r.xe;
-    while (end < x1) {
-      const Run next = probeRight(end + 1, y1, x1 - end, t);
-      if (!next.found) return;
-      if (next.changed) queue({next.xs, y1, next.xe - next.xs + 1, e.up, t});
-      end = next.xe;
-    }
-    if (end >= x1 + 2) queue({x1 + 2, y1, end - x1 - 1, !e.up, t});
-  }
-
-  Planes& planes_;
-  int paint_, border_;
-  const ModelTile* tile_ = nullptr;
-  drawing::ClipBox clip_;
-  std::size_t capacity_;
-  std::deque<Entry> queue_;
-  std::size_t processed_ = 0;
-};
 
 // The free block's bytes once the model's entries have gone through a ring of `capacity`.
 std::vector<std::uint8_t> ringOf(std::vector<std::uint8_t> block,
@@ -332,7 +190,7 @@ std::vector<std::uint8_t> ringOf(std::vector<std::uint8_t> block,
 // queue, with the viewport `clip`, the screen `start` and the first point at (sx, sy).
 void prepareFill(ScreenKeepingHost& host, std::size_t entries, const drawing::ClipBox& clip,
                  const Planes& start, int sx, int sy) {
-  drawing_testing::startInMode12(host, std::max<std::size_t>(27, 11 + 9 * entries));
+  testing_support::startInMode12(host, std::max<std::size_t>(27, 11 + 9 * entries));
   display::state.viewport = display::Viewport{static_cast<std::int16_t>(clip.xMin),
                                               static_cast<std::int16_t>(clip.xMax),
                                               static_cast<std::int16_t>(clip.yMin),
@@ -354,7 +212,7 @@ TEST_F(PaintTest, TheFillPaintsWhatTheAlgorithmPaintsAndQueuesAsDeep) {
     const int paint = round % 3 == 0 ? border : static_cast<int>(rng() % 16);
     const int borderShare = 25 + static_cast<int>(rng() % 20);  // percent of border pixels
     const int paintShare = static_cast<int>(rng() % 20);
-    drawing_testing::startInMode12(host);
+    testing_support::startInMode12(host);
     for (int y = 0; y < 480; ++y) {
       for (int x = 0; x < 640; ++x) {
         const int roll = static_cast<int>(rng() % 100);
@@ -414,7 +272,7 @@ TEST_F(PaintTest, TheFillMatchesTheAlgorithmOnLongRunsOutlinesAndEdges) {
     const drawing::ClipBox clip = viewports[round % 5];
     const int border = roll(16);
     const int paint = round % 4 == 3 ? roll(16) : border;
-    drawing_testing::startInMode12(host);
+    testing_support::startInMode12(host);
     int sx = clip.xMin + roll(clip.xMax - clip.xMin + 1);
     int sy = clip.yMin + roll(clip.yMax - clip.yMin + 1);
     switch (round % 3) {
@@ -533,7 +391,7 @@ TEST_F(PaintTest, TheFillOfASmallAreaPaintsWhatTheQueueFillPaints) {
   const auto roll = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   int taken = 0, reachedPastColumn = 0, queueTooSmall = 0, atColumnEnd = 0;
   for (int round = 0; round < 300; ++round) {
-    drawing_testing::startInMode12(host);
+    testing_support::startInMode12(host);
     if (round % 2 == 0) drawing_testing::randomScreen(rng);
     const int paint = roll(16);
     const int cx = round % 5 == 0 ? roll(640) : roll(401);
@@ -646,7 +504,7 @@ TEST_F(PaintTest, DiscsCutOffByTheTopLeftCornerPaintWhatTheQueueFillPaints) {
   std::mt19937 rng(3);
   for (int cx = 0; cx <= 40; cx += 5) {
     for (int cy = 0; cy <= 6; cy += 3) {
-      drawing_testing::startInMode12(host);
+      testing_support::startInMode12(host);
       drawing_testing::randomScreen(rng);
       const int paint = static_cast<int>(rng() % 16);
       display::setFirstPointIntegers(static_cast<std::int16_t>(cx), static_cast<std::int16_t>(cy));
@@ -791,7 +649,7 @@ TEST_F(PaintTest, TheTiledFillPaintsWhatTheAlgorithmPaints) {
       ++withBackground;
     }
 
-    drawing_testing::startInMode12(host);
+    testing_support::startInMode12(host);
     switch (round % 3) {
       case 0: {  // noise of the border colour and two others
         const int other = roll(16);
@@ -904,7 +762,7 @@ TEST_F(PaintTest, TheTiledFormsErrorsPaintNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    drawing_testing::startInMode12(host);
+    testing_support::startInMode12(host);
     drawing_testing::fillScreen(3);
     const Planes before = drawing_testing::screen();
     host.output.clear();
@@ -920,12 +778,12 @@ TEST_F(PaintTest, TheTiledFormsErrorsPaintNothing) {
     }
 
     // The tile is looked at only once the start is found inside the viewport.
-    drawing_testing::startInMode12(host);
+    testing_support::startInMode12(host);
     EXPECT_TRUE(paintTileAt(-5, 200, c.tile, 7, c.background).empty());
     EXPECT_EQ(display::graphicsCursor().x, -5);
     // Too little string storage is refused first, wherever the start is.
     for (const int x : {300, -5}) {
-      drawing_testing::startInMode12(host, 26);
+      testing_support::startInMode12(host, 26);
       host.output.clear();
       EXPECT_EQ(exitStatusOf([&] { paintTileAt(x, 200, c.tile, 7, c.background); }), 7);
       EXPECT_NE(host.output.find("Out of memory"), std::string::npos);
@@ -964,7 +822,7 @@ TEST_F(PaintTest, TheTiledFormsStringsAndBorder) {
     }
   }
 
-  drawing_testing::startInMode12(host);
+  testing_support::startInMode12(host);
   for (int i = 0; i < 19; ++i) numeric::makeTemporary(1);
   const numeric::StringValue twentieth = temporary("\x01");
   display::setFirstPointIntegers(40, 299);

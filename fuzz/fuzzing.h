@@ -1,8 +1,8 @@
 #pragma once
-// A quiet machine for fuzz targets: the fake host, swallowing what the program writes and never
-// delivering a key, a way to run a piece of the system and learn whether it ended the program,
-// a reader that turns the fuzzer's bytes into values, and plain per-pixel access to pictures
-// kept apart from the screen.
+// What the fuzz targets share beyond the test machine (fake_host.h) and the reference models
+// (tests/support): a way to run a piece of the system and learn whether it ended the program,
+// what it left on the screen, a reader that turns the fuzzer's bytes into values, and the
+// points the drawing operations are handed.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -13,15 +13,21 @@
 #include <string>
 #include <vector>
 
-#include "display/argument_list.h"
 #include "display/display_state.h"
 #include "display/point_handover.h"
-#include "display/screen_mode.h"
 #include "fake_host.h"
-#include "numeric/string_value.h"
+#include "pictures.h"
 #include "platform/pc.h"
 
 namespace fuzzing {
+
+using testing_support::Area;
+using testing_support::Box;
+using testing_support::kHeight;
+using testing_support::kWidth;
+using testing_support::pixelOf;
+using testing_support::Planes;
+using testing_support::setPixelOf;
 
 // A broken rule: say which, and stop so that the fuzzer keeps the input.
 [[noreturn]] inline void broken(const char* rule) {
@@ -77,39 +83,12 @@ class Noise {
   std::uint64_t state_;
 };
 
-// The fake host of every target. The ending restores the display: a target that checks what an
-// error left on the screen looks through its onEnding, when the ending begins.
-inline testing_support::FakeHost& host() {
-  static testing_support::FakeHost host;
-  return host;
-}
-
-// Power on with handle 1 a stream (reports go nowhere, and what is written is not kept) and no
-// key prompt.
-inline void powerOn(platform::MachineConfig config = {}) {
-  testing_support::FakeHost& fake = host();
-  fake = testing_support::FakeHost{};
-  fake.keepOutput = false;
-  testing_support::powerOnReportingToStream(fake, config);
-}
-
-// Powered on, the string storage of a full data area, screen mode 12.
-inline void startInMode12() {
-  powerOn();
-  numeric::setUpStringStorage(21058);
-  display::setScreenMode(display::ArgumentList{12});
-}
-
 // Run body; the error number it ended the program with (-1 for an end without one), or 0 when
 // it returned.
 inline int errorOf(const std::function<void()>& body) {
   const int status = testing_support::exitStatusOf(body);
   return status == -1 ? 0 : status == 0 ? -1 : status;
 }
-
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
-using Planes = platform::VgaPlanes;
 
 // The screen and the display state as an operation left them: when it raised an error, as the
 // ending found them (the ending then goes back to the text screen, which clears the picture).
@@ -122,15 +101,6 @@ inline Aftermath& aftermath() {
   static Aftermath a;
   return a;
 }
-
-using platform::pixelOf;
-using platform::setPixelOf;
-
-// An inclusive rectangle of pixels.
-struct Box {
-  int xMin, xMax, yMin, yMax;
-  bool contains(int x, int y) const { return xMin <= x && x <= xMax && yMin <= y && y <= yMax; }
-};
 
 // The Viewport as the drawing operations clip with it: never more than the surface.
 inline Box viewportBox() {
@@ -170,7 +140,7 @@ inline bool changedOutside(const Planes& a, const Planes& b, const Box& box) {
 // Whatever the operation, every pixel it changed lies in the box it noted as drawn, which a
 // recording trusts to find the changes.
 inline int runKeeping(const std::function<void()>& body) {
-  testing_support::FakeHost& fake = host();
+  testing_support::FakeHost& fake = testing_support::quietHost();
   static Planes before;
   before = platform::pc.vga.planes;
   platform::pc.vga.takeDrawn();
@@ -191,42 +161,6 @@ inline int runKeeping(const std::function<void()>& body) {
           "every pixel an operation changes lies in the box it notes as drawn");
   return error;
 }
-
-// One byte per pixel for the pixels of a box, for models that walk them one by one.
-class Area {
- public:
-  Area(const Planes& planes, const Box& box)
-      : box_(box), width_(box.xMax - box.xMin + 1), pixels_(width_ * (box.yMax - box.yMin + 1)) {
-    std::uint8_t* out = pixels_.data();
-    for (int y = box.yMin; y <= box.yMax; ++y) {
-      for (int byte = box.xMin / 8; byte <= box.xMax / 8; ++byte) {
-        const int offset = y * 80 + byte;
-        // The byte's eight pixels side by side, one nibble each, the leftmost lowest.
-        std::uint32_t eight = 0;
-        for (int k = 0; k < 4; ++k) {
-          const std::uint32_t b = planes[k][offset];
-          for (int bit = 0; bit < 8; ++bit) eight |= ((b >> (7 - bit)) & 1) << (4 * bit + k);
-        }
-        const int from = std::max(box.xMin, byte * 8), to = std::min(box.xMax, byte * 8 + 7);
-        for (int x = from; x <= to; ++x) *out++ = (eight >> (4 * (x - byte * 8))) & 15;
-      }
-    }
-  }
-  // (The models spend their time here.)
-  [[gnu::always_inline]] std::uint8_t& at(int x, int y) { return pixels_[index(x, y)]; }
-  [[gnu::always_inline]] const std::uint8_t& at(int x, int y) const { return pixels_[index(x, y)]; }
-  [[gnu::always_inline]] std::size_t index(int x, int y) const {
-    return static_cast<std::size_t>(y - box_.yMin) * width_ + (x - box_.xMin);
-  }
-  std::size_t size() const { return pixels_.size(); }
-  const Box& box() const { return box_; }
-  friend bool operator==(const Area& a, const Area& b) { return a.pixels_ == b.pixels_; }
-
- private:
-  Box box_;
-  int width_;
-  std::vector<std::uint8_t> pixels_;
-};
 
 // Fill bytes from the generator, eight at a time.
 inline void fillWithNoise(Noise& noise, std::uint8_t* bytes, std::size_t count) {

@@ -1,29 +1,24 @@
 #pragma once
-// A machine in screen mode 12 for the drawing tests, and plain pixel access to pictures held
-// apart from the screen.
-#include <gtest/gtest.h>
-
+// The drawing tests' view of the screen in mode 12: a host that keeps the picture an ending
+// found, and plain pixel access to the screen and to pictures held apart from it.
 #include <cstdint>
 #include <random>
 #include <set>
 #include <utility>
 #include <vector>
 
-#include "display/point_handover.h"
-#include "display/raster_surface.h"
-#include "display/screen_mode.h"
 #include "fake_host.h"
-#include "numeric/string_value.h"
+#include "paint_model.h"
+#include "pictures.h"
 #include "platform/pc.h"
 
 namespace drawing_testing {
 
-using Planes = platform::VgaPlanes;
+using testing_support::kHeight;
+using testing_support::kWidth;
+using testing_support::Planes;
 using Pixel = std::pair<int, int>;
 using PixelSet = std::set<Pixel>;
-
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
 
 // Keeps the picture as it was when the ending began: the ending goes back to the text screen,
 // which clears the display memory.
@@ -35,14 +30,6 @@ class ScreenKeepingHost : public testing_support::FakeHost {
     FakeHost::endingBegins();
   }
 };
-
-// Power on with reports going to standard output (so no key prompt), set up the string
-// storage with `stringBytes` bytes and switch to screen mode 12.
-inline void startInMode12(ScreenKeepingHost& host, std::size_t stringBytes = 21058) {
-  testing_support::powerOnReportingToStream(host);
-  numeric::setUpStringStorage(stringBytes);
-  display::setScreenMode(display::ArgumentList{12});
-}
 
 inline Planes& screen() {
   return platform::pc.vga.planes;
@@ -94,24 +81,16 @@ inline PixelSet pixelsWithColor(int c) {
   return found;
 }
 
-// A plain flood fill: the pixels 4-connected to (sx, sy) through pixels whose colour is not
-// `stop`, inside the given bounds (inclusive).
+// The plain flood fill of the planes (testing_support::floodRegion) inside the given bounds
+// (inclusive), as a set of pixels.
 inline PixelSet floodRegion(const Planes& planes, int sx, int sy, int stop, int xMin = 0,
                             int xMax = kWidth - 1, int yMin = 0, int yMax = kHeight - 1) {
+  const testing_support::Area area(planes, {xMin, xMax, yMin, yMax});
+  const std::vector<std::uint8_t>& reached = testing_support::floodRegion(area, sx, sy, stop);
   PixelSet region;
-  if (sx < xMin || sx > xMax || sy < yMin || sy > yMax) return region;
-  if (pixelOf(planes, sx, sy) == stop) return region;
-  std::vector<Pixel> pending{{sx, sy}};
-  region.insert({sx, sy});
-  while (!pending.empty()) {
-    const auto [x, y] = pending.back();
-    pending.pop_back();
-    const Pixel neighbours[] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
-    for (auto [nx, ny] : neighbours) {
-      if (nx < xMin || nx > xMax || ny < yMin || ny > yMax) continue;
-      if (pixelOf(planes, nx, ny) == stop || region.count({nx, ny})) continue;
-      region.insert({nx, ny});
-      pending.push_back({nx, ny});
+  for (int y = yMin; y <= yMax; ++y) {
+    for (int x = xMin; x <= xMax; ++x) {
+      if (reached[area.index(x, y)]) region.insert({x, y});
     }
   }
   return region;

@@ -136,12 +136,18 @@ TEST(KeysEndToEnd, AfterTheCreditLineAnyKeyEnds) {
 TEST(KeysEndToEnd, ABadKeyNameIsRefusedWithTheNamesThatAreAccepted) {
   const Outcome unknown = withKeys("5:Foo");
   EXPECT_EQ(unknown.status, 2);
-  EXPECT_NE(unknown.err.find("unknown key 'Foo'"), std::string::npos) << unknown.err;
+  EXPECT_NE(unknown.err.find("'5:Foo': unknown key"), std::string::npos) << unknown.err;
   EXPECT_NE(unknown.err.find("Grey-Up"), std::string::npos);
   const Outcome nothing = withKeys("5:Alt-Up");
   EXPECT_EQ(nothing.status, 2);
-  EXPECT_NE(nothing.err.find("'Alt-Up' sends no key code"), std::string::npos) << nothing.err;
+  EXPECT_NE(nothing.err.find("'5:Alt-Up': the key sends no key code"), std::string::npos)
+      << nothing.err;
   EXPECT_EQ(nothing.frames, 0);
+  const Outcome twice = withKeys("5:Shift-Shift-A");
+  EXPECT_EQ(twice.status, 2);
+  EXPECT_NE(twice.err.find("'5:Shift-Shift-A': Shift- is given twice"), std::string::npos)
+      << twice.err;
+  EXPECT_EQ(twice.frames, 0);
 }
 
 struct Redirected {

@@ -8,7 +8,7 @@
 #include "drawing/block_transfer.h"
 #include "drawing/circle.h"
 #include "drawing/paint.h"
-#include "drawing_machine.h"
+#include "drawing_testing.h"
 #include "numeric/hardware_extended_real.h"
 #include "numeric/rounding.h"
 #include "program/startup.h"
@@ -28,7 +28,7 @@ constexpr int kFrames = 10000;
 // program's picture.
 TEST(PictureTest, EveryFillPaintsTheRegionAroundItsCentre) {
   ScreenKeepingHost host;
-  drawing_testing::startInMode12(host);
+  testing_support::startInMode12(host);
   auto before = std::make_unique<Planes>();
   auto drawn = std::make_unique<Planes>();
   auto outlined = std::make_unique<Planes>();
@@ -88,7 +88,7 @@ TEST(PictureTest, DrawnFramesMatchTheProgramsPicture) {
   EXPECT_EQ(smear::state.frames, kProgramFrames);
   auto program = std::make_unique<Planes>(host.planesAtEnding);
 
-  drawing_testing::startInMode12(host);
+  testing_support::startInMode12(host);
   for (std::uint64_t i = 0; i < kProgramFrames; ++i) smear::drawFrame();
   EXPECT_TRUE(drawing_testing::screen() == *program);
   EXPECT_FALSE(drawing_testing::pixelsWithColor(0).size() == 640u * 480u) << "nothing drawn";

@@ -97,7 +97,9 @@ TEST(KeyNames, CodesOfAPcKeyboard) {
 TEST(KeyNames, NamesThatSendNothingOrMeanNothing) {
   for (const char* name :
        {"", "Foo", "Break", "Shift-", "Ctrl-", "Ctrl-1", "Ctrl-;", "Alt-Up", "Alt-Home",
-        "Alt-Keypad5", "0x12", "0x12345", "0xZZZZ", "F13", "\xC3\xA9", "Grey-5", "Hyper-a"}) {
+        "Alt-Keypad5", "0x12", "0x12345", "0xZZZZ", "F13", "\xC3\xA9", "Grey-5", "Hyper-a",
+        // A modifier is held or not: given twice, it is a slip.
+        "Shift-Shift-A", "ctrl-Ctrl-x", "Alt-Ctrl-alt-F1", "Shift-Ctrl-Shift-Up"}) {
     EXPECT_FALSE(keyCodeForName(name).has_value()) << name;
   }
 }
@@ -141,6 +143,30 @@ TEST(KeyScript, BadEntriesAreNamed) {
     const auto parsed = host::parseKeyScript(script);
     ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << script;
     EXPECT_NE(std::get<std::string>(parsed).find("bad key script entry"), std::string::npos);
+  }
+}
+
+// The message quotes the bad entry once, and says what is wrong with its key.
+TEST(KeyScript, ABadKeyIsNamedOnceWithWhatIsWrongWithIt) {
+  const struct {
+    const char* script;
+    const char* key;
+    const char* says;
+  } cases[] = {
+      {"5:Foo", "Foo", "bad key script entry '5:Foo': unknown key."},
+      {"5:Alt-Up", "Alt-Up",
+       "bad key script entry '5:Alt-Up': the key sends no key code on a PC keyboard."},
+      {"5:Shift-Shift-A", "Shift-Shift-A",
+       "bad key script entry '5:Shift-Shift-A': Shift- is given twice."},
+      {"1:Esc,7:ctrl-Alt-Ctrl-x", "ctrl-Alt-Ctrl-x",
+       "bad key script entry '7:ctrl-Alt-Ctrl-x': Ctrl- is given twice."},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = host::parseKeyScript(c.script);
+    ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << c.script;
+    const std::string& message = std::get<std::string>(parsed);
+    EXPECT_EQ(message.rfind(c.says, 0), 0u) << message;
+    EXPECT_EQ(message.find(c.key), message.rfind(c.key)) << message;
   }
 }
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "drawing_machine.h"
+#include "drawing_testing.h"
 #include "gif_reading.h"
 #include "host/output/output_file.h"
 #include "host/recording/recorded_picture.h"
 #include "host/shared/screen_image.h"
-#include "run_binary.h"
 #include "smear/smear_program.h"
+#include "test_files.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ TEST(RecordedPicture, TheBoxHoldsExactlyThePixelsThatChanged) {
       {"far apart", {{5, 470}, {630, 2}}, {5, 2, 626, 469}},
   };
   ScreenKeepingHost host;
-  drawing_testing::startInMode12(host);
+  testing_support::startInMode12(host);
   for (const auto& c : cases) {
     host::RecordedPicture recorded;
     host::ImageCut cut;
@@ -68,7 +68,7 @@ TEST(RecordedPicture, TheBoxHoldsExactlyThePixelsThatChanged) {
 // whole screen finds, whether the images come often or seldom.
 TEST(RecordedPicture, WhatTheFramesNoteAsDrawnHoldsEveryChange) {
   ScreenKeepingHost host;
-  drawing_testing::startInMode12(host);
+  testing_support::startInMode12(host);
   for (const int framesPerImage : {1, 7, 40}) {
     host::RecordedPicture noted, whole;
     host::ImageCut fromNoted, fromWhole;
@@ -99,7 +99,7 @@ struct RecordedRun {
 
 RecordedRun recordRun(int framesPerImage, int frames, int threads) {
   ScreenKeepingHost host;
-  drawing_testing::startInMode12(host);
+  testing_support::startInMode12(host);
   TemporaryDirectory dir;
   host::OutputFile file;
   RecordedRun run;
@@ -161,7 +161,7 @@ TEST(GifRecorder, EachImageIsTheScreenAfterItsFramesShownForItsTime) {
 // its own pace: each image of either is the screen it was taken from.
 TEST(GifRecorder, TwoRecordingsAtOnceEachSeeEveryChange) {
   ScreenKeepingHost host;
-  drawing_testing::startInMode12(host);
+  testing_support::startInMode12(host);
   TemporaryDirectory dir;
   host::OutputFile fileA, fileB;
   ASSERT_EQ(fileA.open(dir.file("a.gif")), "");
@@ -204,7 +204,7 @@ TEST(GifRecorder, TheFileIsTheSameWhateverTheNumberOfThreads) {
 
 TEST(GifRecorder, AnUnchangedScreenIsOneUnchangedPixel) {
   ScreenKeepingHost host;
-  drawing_testing::startInMode12(host);
+  testing_support::startInMode12(host);
   TemporaryDirectory dir;
   host::OutputFile file;
   ASSERT_EQ(file.open(dir.file("r.gif")), "");
@@ -241,7 +241,7 @@ TEST(GifRecorder, ARunThatNeverReachedTheGraphicsShowsItsTextScreen) {
 
 TEST(GifRecorder, AWriteThatFailsEndsTheRecording) {
   ScreenKeepingHost host;
-  drawing_testing::startInMode12(host);
+  testing_support::startInMode12(host);
   host::OutputFile file;
   ASSERT_EQ(file.open("/dev/full"), "");
   host::GifRecorder recorder(file, 1, 0);

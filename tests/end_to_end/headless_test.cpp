@@ -117,7 +117,14 @@ TEST(EndToEnd, HelpListsTheOptions) {
 // What a user looks for before anything else: the window's own keys, where their screenshots
 // go, and where the program's keys come from in each host. Both --help and the README say it.
 TEST(EndToEnd, HelpAndTheReadmeTellTheWindowKeysAndWhereKeysComeFrom) {
-  const auto help = runSmear({"--help"});
+  // --help fills its lines to 80 columns: its words, each run of blanks and line ends as one.
+  testing_support::ProcessResult help = runSmear({"--help"});
+  std::string words;
+  for (const char c : help.out) {
+    const bool blank = c == ' ' || c == '\n';
+    if (!blank || (!words.empty() && words.back() != ' ')) words += blank ? ' ' : c;
+  }
+  help.out = words;
   const std::string readme = readFile(SMEAR_SOURCE_DIR "/README.md");
   ASSERT_FALSE(readme.empty());
   for (const char* words :

@@ -93,6 +93,9 @@ TEST_F(Install, PutsTheProgramItsPageItsMenuEntryAndItsHackWhereTheyBelong) {
   std::set<std::string> expected = {
       "f usr/bin/smear",
       "f usr/share/man/man6/smear.6.gz",
+      "f usr/share/bash-completion/completions/smear",
+      "f usr/share/zsh/vendor-completions/_smear",
+      "f usr/share/fish/vendor_completions.d/smear.fish",
       "f usr/share/applications/" + appId() + ".desktop",
       "f usr/share/metainfo/" + metainfo().filename().string(),
       "f usr/share/xscreensaver/config/smear.xml",
@@ -143,6 +146,28 @@ TEST_F(Install, TheDesktopFilesPassTheirValidators) {
   for (const auto& check : checks) {
     const Outcome o = run(check.command);
     EXPECT_EQ(o.status, 0) << check.command << "\n" << o.output;
+  }
+}
+
+// Each shell reads its completions without a complaint (what they offer, completions_test.cpp
+// tries).
+TEST_F(Install, TheCompletionsAreScriptsOfTheirShells) {
+  const struct {
+    const char* shell;
+    const char* check;
+    const char* file;
+  } scripts[] = {
+      {"bash", "bash -n", "usr/share/bash-completion/completions/smear"},
+      {"zsh", "zsh -n", "usr/share/zsh/vendor-completions/_smear"},
+      {"fish", "fish --no-execute", "usr/share/fish/vendor_completions.d/smear.fish"},
+  };
+  for (const auto& script : scripts) {
+    if (!haveCommand(script.shell)) {
+      GTEST_SKIP() << script.shell << " is missing (bash scripts/install-dependencies.sh --tests)";
+    }
+    const Outcome o = run(std::string(script.check) + " " + (root_ / script.file).string());
+    EXPECT_EQ(o.status, 0) << script.file << "\n" << o.output;
+    EXPECT_EQ(o.output, "") << script.file;
   }
 }
 
@@ -203,7 +228,8 @@ TEST_F(Install, TheIconsAreTheProgramsPictureAtEachSize) {
   EXPECT_LE(std::stoi(colours.output), 16) << colours.output;
 }
 
-// The options that `smear --help` lists: "-h", "--help", "--headless", ...
+// The options that `smear --help` lists, each line "  -h, --help   Print ..." or
+// "  --keys LIST   Scripted ...": "-h", "--help", "--headless", ...
 std::set<std::string> helpOptions() {
   const auto help = testing_support::runSmear({"--help"});
   std::istringstream lines(help.out);
@@ -211,9 +237,12 @@ std::set<std::string> helpOptions() {
   std::string line;
   while (std::getline(lines, line)) {
     if (line.rfind("  -", 0) != 0) continue;
-    std::istringstream names(line.substr(2, line.find(' ', 2) - 2));
+    std::istringstream names(line.substr(2, line.find("  ", 2) - 2));
     std::string name;
-    while (std::getline(names, name, ',')) options.insert(name);
+    while (std::getline(names, name, ',')) {
+      name = name.substr(name.find_first_not_of(' '));
+      options.insert(name.substr(0, name.find_first_of(" [")));
+    }
   }
   return options;
 }
@@ -287,8 +316,9 @@ TEST(ManualPage, RendersWithoutAWarningAtAnyWidth) {
 TEST(ManualPage, TellsTheExitStatusesTheKeysAndTheFiles) {
   if (!haveCommand("man")) GTEST_SKIP() << "man is missing";
   const std::string page = run("MANWIDTH=80 LC_ALL=C man -l " + kManualPage).output;
-  for (const char* part : {"EXIT STATUS", "KEYS", "FILES", "EXAMPLES", "SCREEN SAVER", "Alt-Enter",
-                           "Ctrl-Up", "smear-N.png", "143", "~/.xscreensaver"}) {
+  for (const char* part : {"EXIT STATUS", "KEYS", "FILES", "EXAMPLES", "SCREEN SAVER", "TERMINAL",
+                           "Alt-Enter", "Ctrl-Up", "Ctrl-Del", "smear-N.png", "smear-N.gif", "143",
+                           "129", "SIGTSTP", "SIGCONT", "~/.xscreensaver"}) {
     EXPECT_NE(page.find(part), std::string::npos) << part;
   }
 }

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "circle_model.h"
 #include "display/point_handover.h"
 #include "display/raster_surface.h"
-#include "drawing_machine.h"
+#include "drawing_testing.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 class CircleTest : public ::testing::Test {
  protected:
-  void SetUp() override { drawing_testing::startInMode12(host); }
+  void SetUp() override { testing_support::startInMode12(host); }
   ScreenKeepingHost host;
 };
 
@@ -130,7 +131,7 @@ TEST_F(CircleTest, BadArgumentsRaiseTheirErrorsBeforeDrawing) {
       {32767.5f, 1, 6},   {40000.0f, 1, 6},  {3e9f, 1, 6},  {1e30f, -2, 5},
   };
   for (const auto& c : cases) {
-    drawing_testing::startInMode12(host);
+    testing_support::startInMode12(host);
     std::mt19937 rng(7);
     drawing_testing::randomScreen(rng);
     const drawing_testing::Planes before = drawing_testing::screen();
@@ -173,22 +174,6 @@ TEST_F(CircleTest, OutlinesAreClippedToTheViewport) {
   }
 }
 
-// The first octant of the midpoint circle, worked out here step by step.
-std::vector<Pixel> midpointOctant(int r) {
-  std::vector<Pixel> octant;
-  int x = 0, y = r, d = 1 - r;
-  for (;;) {
-    octant.push_back({x, y});
-    if (x >= y) return octant;
-    if (d >= 0) {
-      d += 2 - 2 * y;
-      --y;
-    }
-    d += 2 * x + 3;
-    ++x;
-  }
-}
-
 // Over a random picture, outlines of many radii at random places and colours change exactly
 // their own pixels, whether they lie inside the screen or cross its edges.
 TEST_F(CircleTest, OutlinesOverARandomPictureChangeOnlyTheirPixels) {
@@ -203,7 +188,7 @@ TEST_F(CircleTest, OutlinesOverARandomPictureChangeOnlyTheirPixels) {
     const int cy = nearAnEdge ? any(rng) % 500 - 10 : r + any(rng) % (480 - 2 * r);
     const int color = any(rng) % 16;
     drawing_testing::Planes expected = drawing_testing::screen();
-    for (auto [dx, dy] : fromFirstOctant(midpointOctant(r))) {
+    for (auto [dx, dy] : fromFirstOctant(testing_support::octantPoints(r))) {
       const int x = cx + dx;
       const int y = cy + dy;
       if (x >= 0 && x < 640 && y >= 0 && y < 480)
@@ -291,7 +276,7 @@ TEST_F(ArcTest, AnglesBeyondAFullTurnAreRefused) {
                {std::nullopt, 100.0f},
                {kNaN, std::nullopt}};
   for (const auto& c : cases) {
-    drawing_testing::startInMode12(host);
+    testing_support::startInMode12(host);
     record(c.start, c.end);
     EXPECT_EQ(exitStatusOf([] { drawing::drawCircle(10.0f, 9); }), 5)
         << c.start.value_or(0) << " " << c.end.value_or(0);
