@@ -51,15 +51,14 @@ done
 export DISPLAY=:$(head -n 1 "$work/display")
 unset WAYLAND_DISPLAY
 
-# Voluntary context switches and CPU ticks of all the process's threads.
+# Voluntary context switches and nanoseconds on a processor of all the process's threads.
 counters() {
-  local switches=0 ticks=0 task fields
+  local switches=0 time=0 task
   for task in /proc/"$1"/task/*; do
     switches=$((switches + $(awk '/^voluntary_ctxt_switches/ {print $2}' "$task/status")))
-    read -ra fields < <(cut -d')' -f2 "$task/stat")
-    ticks=$((ticks + fields[11] + fields[12]))
+    time=$((time + $(cut -d' ' -f1 "$task/schedstat")))
   done
-  echo "$switches $ticks"
+  echo "$switches $time"
 }
 
 # measure BINARY ARGUMENTS...: "WAKEUPS_PER_SECOND CPU_PERCENT" after two seconds of warming up.
@@ -77,8 +76,8 @@ measure() {
   end=$(date +%s.%N)
   kill $pid
   wait $pid 2>/dev/null || true
-  awk -v s=$((s1 - s0)) -v t=$((t1 - t0)) -v b="$begin" -v e="$end" -v hz="$(getconf CLK_TCK)" \
-    'BEGIN { printf "%.1f %.2f\n", s / (e - b), 100 * t / hz / (e - b) }'
+  awk -v s=$((s1 - s0)) -v t=$((t1 - t0)) -v b="$begin" -v e="$end" \
+    'BEGIN { printf "%.1f %.2f\n", s / (e - b), 100 * t / 1e9 / (e - b) }'
 }
 
 # "TITLE_MEDIAN TITLE_MAX END" in milliseconds, from one run of 40 keys and an Esc.
@@ -119,7 +118,7 @@ for name in "${names[@]}"; do
   header+=" $name |"
   line+="---|"
 done
-echo "Measured on $(nproc) cores of $(awk -F': ' '/model name/ {print $2; exit}' /proc/cpuinfo), $(date +%F)."
+echo "Measured on $(nproc) cores of $(awk -F': ' '/model name/ {print $2; exit}' /proc/cpuinfo), $(date +%F), load average $(cut -d' ' -f1 /proc/loadavg) at the end."
 echo
 echo "$header"
 echo "$line"
