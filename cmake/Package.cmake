@@ -24,7 +24,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${SMEAR_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# On Wayland the window's title bar and borders are drawn by libdecor's plugin; without it
+# the window has none.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libdecor-0-plugin-1-cairo)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS xscreensaver)
+# Stripped as Debian strips (see the install rules).
 set(CPACK_STRIP_FILES ON)
 # The control files with the permissions Debian gives them.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -16,11 +16,13 @@ if [[ "${1:-}" == "--tests" ]]; then
   packages+=(xvfb xdotool imagemagick x11-apps x11-utils libx11-dev clang libclang-rt-14-dev time)
   # The terminal host in real terminals: emulators under Xvfb, multiplexers.
   packages+=(xterm mlterm kitty tmux screen)
-  packages+=(man-db desktop-file-utils appstream libxml2-utils dpkg-dev file mmdebstrap)
+  packages+=(man-db desktop-file-utils appstream libxml2-utils dpkg-dev file mmdebstrap lintian)
   packages+=(bash-completion zsh fish)  # the completions, tried in each shell
   packages+=(gifsicle)  # scripts/gif-size.sh: the GIF against the optimiser's
   # The output files' faults: a file system with no unnamed temporaries (FUSE), another user.
   packages+=(bindfs fuse3 util-linux)
+  packages+=(xscreensaver)  # the screen saver that runs the program as its hack
+  packages+=(weston)  # a Wayland compositor that offers no seat
 fi
 web_packages=(emscripten nodejs python3)
 if [[ "${1:-}" == "--web" ]]; then
@@ -33,7 +35,7 @@ if [[ "${1:-}" == "--tests" ]]; then
   command -v npm >/dev/null || packages+=(npm)
 fi
 if [[ "${1:-}" == "--package" ]]; then
-  packages+=(dpkg-dev file)
+  packages+=(dpkg-dev file lintian)
 fi
 
 missing=()

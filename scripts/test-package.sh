@@ -2,7 +2,8 @@
 # The Debian package as a user gets it: made by scripts/package.sh, holding exactly the files
 # that `cmake --install` puts under the prefix, and installed with apt on a clean Debian 12 (a
 # minimal system bootstrapped into build/clean-debian, apt fetching the dependencies), where
-# `smear --version` answers and a headless run paints the picture this build paints.
+# `smear --version` answers and a headless run paints the picture this build paints. Before
+# that, lintian (pedantic, with its informational tags) must find no error and no warning.
 # Runs as root, or as a user where unprivileged user namespaces are allowed (mmdebstrap's
 # unshare mode); needs the Debian mirror that apt uses here.
 set -euo pipefail
@@ -14,6 +15,21 @@ version=$(dpkg-deb --field "$deb" Version)
 work=$PWD/build/package-test
 rm -rf "$work"
 mkdir -p "$work"
+
+# Debian's own checks of a package; what they have to say, every tag, is shown.
+if ! lintian --info --display-info --pedantic --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1; then
+  cat "$work/lintian.txt" >&2
+  echo "test-package: lintian finds errors or warnings in the package" >&2
+  exit 1
+fi
+# As root lintian says that it is run as root.
+tags=$(grep -v 'running with root privileges' "$work/lintian.txt" || true)
+if [[ -n "$tags" ]]; then
+  echo "test-package: lintian --pedantic finds no error or warning; its other tags:"
+  echo "$tags"
+else
+  echo "test-package: lintian --pedantic finds nothing to say"
+fi
 
 # The package's files and the install's: each path with its kind (directory, file, link).
 DESTDIR="$work/install" cmake --install build/package >/dev/null

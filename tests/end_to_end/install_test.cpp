@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -73,6 +74,11 @@ class Install : public testing::Test {
     }
     return {};
   }
+  // The id the metadata's file is named by, which names the menu entry too.
+  static std::string appId() {
+    const std::string name = metainfo().filename().string();
+    return name.substr(0, name.find(".metainfo.xml"));
+  }
 
   static testing_support::TemporaryDirectory* directory_;
   static fs::path root_;
@@ -90,10 +96,12 @@ TEST_F(Install, PutsTheProgramItsPageItsMenuEntryAndItsHackWhereTheyBelong) {
       "f usr/share/bash-completion/completions/smear",
       "f usr/share/zsh/vendor-completions/_smear",
       "f usr/share/fish/vendor_completions.d/smear.fish",
-      "f usr/share/applications/smear.desktop",
+      "f usr/share/applications/" + appId() + ".desktop",
       "f usr/share/metainfo/" + metainfo().filename().string(),
       "f usr/share/xscreensaver/config/smear.xml",
       "l usr/libexec/xscreensaver/smear",
+      "f usr/share/doc/smear/copyright",
+      "f usr/share/doc/smear/changelog.gz",
   };
   for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
     const std::string folder = std::to_string(size) + "x" + std::to_string(size);
@@ -101,6 +109,11 @@ TEST_F(Install, PutsTheProgramItsPageItsMenuEntryAndItsHackWhereTheyBelong) {
   }
   EXPECT_EQ(filesBelow(root_), expected);
   EXPECT_EQ(metainfo().extension(), ".xml");
+  // A reverse domain name of the project's, not an example's.
+  const std::string id = appId();
+  EXPECT_EQ(std::count(id.begin(), id.end(), '.'), 3) << id;
+  EXPECT_EQ(id.rfind("org.example.", 0), std::string::npos) << id;
+  EXPECT_NE(readFile(metainfo().string()).find("<id>" + id + "</id>"), std::string::npos);
 
   // The screen saver's hack is the program itself, wherever the whole tree is put.
   EXPECT_EQ(fs::read_symlink(root_ / "usr/libexec/xscreensaver/smear"), "../../bin/smear");
@@ -117,7 +130,8 @@ TEST_F(Install, TheDesktopFilesPassTheirValidators) {
     std::string command;
   } checks[] = {
       {"desktop-file-validate",
-       "desktop-file-validate " + (root_ / "usr/share/applications/smear.desktop").string()},
+       "desktop-file-validate " +
+           (root_ / "usr/share/applications" / (appId() + ".desktop")).string()},
       // No network: the validator would otherwise fetch what the file links to.
       {"appstreamcli", "appstreamcli validate --no-net --pedantic " + metainfo().string()},
       {"appstreamcli", "appstreamcli validate-tree --no-net " + root_.string()},
@@ -164,6 +178,39 @@ TEST_F(Install, TheMetadataNamesThisVersionAsTheNewestRelease) {
   ASSERT_NE(at, std::string::npos) << text;
   const auto from = at + release.size();
   EXPECT_EQ(text.substr(from, text.find('"', from) - from), SMEAR_VERSION);
+}
+
+// The licence the metadata says is the project's: LICENSE's.
+TEST_F(Install, TheMetadataStatesTheLicence) {
+  const std::string text = readFile(metainfo().string());
+  ASSERT_EQ(readFile(SMEAR_SOURCE_DIR "/LICENSE").rfind("MIT License\n", 0), 0u);
+  EXPECT_NE(text.find("<project_license>MIT</project_license>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<metadata_license>MIT</metadata_license>"), std::string::npos) << text;
+}
+
+TEST_F(Install, TheChangelogBeginsWithThisVersion) {
+  const Outcome log =
+      run("zcat " + shellQuote((root_ / "usr/share/doc/smear/changelog.gz").string()));
+  ASSERT_EQ(log.status, 0) << log.output;
+  EXPECT_EQ(log.output.substr(0, log.output.find('\n')),
+            std::string("smear (") + SMEAR_VERSION + ") unstable; urgency=medium");
+}
+
+// The licence the package states is the licence of the source, word for word.
+TEST_F(Install, TheCopyrightFileHoldsTheLicence) {
+  const std::string copyright = readFile((root_ / "usr/share/doc/smear/copyright").string());
+  EXPECT_EQ(copyright.rfind(
+                "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0),
+            0u);
+  // LICENSE's text from its permission notice on, as copyright-format writes a paragraph:
+  // each line indented by a space, an empty one as " .".
+  const std::string licence = readFile(SMEAR_SOURCE_DIR "/LICENSE");
+  std::istringstream lines(licence.substr(licence.find("Permission is hereby granted")));
+  std::string expected = "License: Expat\n", line;
+  while (std::getline(lines, line)) expected += line.empty() ? " .\n" : " " + line + "\n";
+  EXPECT_NE(copyright.find(expected), std::string::npos) << copyright;
+  const std::string holder = licence.substr(licence.find("Copyright (c) ") + 14);
+  EXPECT_NE(copyright.find("Copyright: " + holder.substr(0, holder.find('\n'))), std::string::npos);
 }
 
 TEST_F(Install, TheIconsAreTheProgramsPictureAtEachSize) {

@@ -23,6 +23,7 @@
 #include "display_lock.h"
 #include "gif_reading.h"
 #include "platform/font.h"
+#include "run_binary.h"
 #include "webp_reading.h"
 #include "window_manager_requests.h"
 #include "window_testing.h"
@@ -184,6 +185,40 @@ INSTANTIATE_TEST_SUITE_P(
                     HostKeys{"PauseAndTheKeyThatEndsIt", {"Pause", "x"}},
                     HostKeys{"RecordAndStop", {"ctrl+Delete", "ctrl+Delete"}}),
     [](const testing::TestParamInfo<HostKeys>& info) { return std::string(info.param.name); });
+
+// The window offers its window manager the menu entry's icons, every size, pixel for pixel.
+TEST_F(WindowEndToEnd, TheWindowHasTheMenuEntrysIcons) {
+  Smear smear(windowArguments(), directory_.path());
+  const std::string window = startInWindow(smear);
+  ASSERT_FALSE(window.empty());
+  const std::vector<std::uint32_t> property = testing_support::windowIconProperty(window);
+  std::size_t at = 0;
+  for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+    const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+    const fs::path icon =
+        fs::path(SMEAR_BUILD_DIR) / "data/icons/hicolor" / folder / "apps/smear.png";
+    ASSERT_TRUE(run("convert " + icon.string() +
+                    " -depth 8 rgba:" + (directory_.path() / "icon.rgba").string()));
+    const std::string rgba = readFile(directory_.path() / "icon.rgba");
+    ASSERT_EQ(rgba.size(), static_cast<std::size_t>(size) * size * 4);
+    ASSERT_GE(property.size(), at + 2 + rgba.size() / 4) << "no icon of " << folder;
+    EXPECT_EQ(property[at], static_cast<std::uint32_t>(size));
+    EXPECT_EQ(property[at + 1], static_cast<std::uint32_t>(size));
+    int differing = 0;
+    for (std::size_t i = 0; i < rgba.size() / 4; ++i) {
+      const auto byte = [&](int k) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(rgba[i * 4 + k]));
+      };
+      const std::uint32_t argb = byte(3) << 24 | byte(0) << 16 | byte(1) << 8 | byte(2);
+      if (property[at + 2 + i] != argb) ++differing;
+    }
+    EXPECT_EQ(differing, 0) << folder;
+    at += 2 + rgba.size() / 4;
+  }
+  EXPECT_EQ(at, property.size()) << "more icons than the menu entry has";
+  ASSERT_TRUE(run("xdotool key Escape"));
+  EXPECT_EQ(smear.waitForExit(), 0) << smear.errors();
+}
 
 // PrtSc, and Ctrl-Ins for desktops that take PrtSc for their own screenshots.
 TEST_F(WindowEndToEnd, TheScreenshotKeysWriteNumberedScreenshots) {
@@ -453,5 +488,52 @@ TEST(WindowWithoutDisplay, SaysWhyAndSuggestsHeadless) {
   EXPECT_NE(errors.find("--headless"), std::string::npos) << errors;
   EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "one line: " << errors;
 }
+
+// Without a display the reason is said in plain words, on one line, whatever the environment
+// names or fails to name.
+struct Missing {
+  const char* name;
+  std::vector<std::string> environment;  // for env(1): -u NAME, then NAME=value
+  const char* reason;
+};
+
+class WindowWithoutDisplayReason : public testing::TestWithParam<Missing> {};
+
+TEST_P(WindowWithoutDisplayReason, IsSaidInPlainWords) {
+  TemporaryDirectory runtime;
+  std::vector<std::string> environment = GetParam().environment;
+  for (std::string& e : environment) {
+    if (e == "XDG_RUNTIME_DIR=") e += runtime.path().string();  // a folder with no socket
+  }
+  const auto result = testing_support::runSmear({}, environment);
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.err, std::string("smear: cannot open a window: no display: ") +
+                            GetParam().reason + "; run with --headless to run without one\n");
+  const std::vector<std::string> root = {"--root"};
+  const auto given = testing_support::runSmear(root, environment);
+  EXPECT_EQ(given.status, 3);
+  EXPECT_EQ(given.err.rfind("smear: cannot draw into the root window: no display: ", 0), 0u)
+      << given.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, WindowWithoutDisplayReason,
+    testing::Values(
+        Missing{"NoneSet", {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"}, "DISPLAY is not set"},
+        Missing{"DisplayEmpty", {"-u", "WAYLAND_DISPLAY", "DISPLAY="}, "DISPLAY is empty"},
+        Missing{"DisplayUnreachable",
+                {"-u", "WAYLAND_DISPLAY", "DISPLAY=:4093"},
+                "the display ':4093' that DISPLAY names cannot be reached"},
+        Missing{"WaylandUnreachable",
+                {"-u", "DISPLAY", "WAYLAND_DISPLAY=smear-none", "XDG_RUNTIME_DIR="},
+                "the Wayland display 'smear-none' that WAYLAND_DISPLAY names cannot be reached"},
+        Missing{"WaylandWithoutItsFolder",
+                {"-u", "DISPLAY", "-u", "XDG_RUNTIME_DIR", "WAYLAND_DISPLAY=wayland-0"},
+                "WAYLAND_DISPLAY is set, but not XDG_RUNTIME_DIR, the folder of its socket"},
+        Missing{"BothUnreachable",
+                {"DISPLAY=:4093", "WAYLAND_DISPLAY=smear-none", "XDG_RUNTIME_DIR="},
+                "neither the display ':4093' that DISPLAY names nor the Wayland display "
+                "'smear-none' that WAYLAND_DISPLAY names can be reached"}),
+    [](const testing::TestParamInfo<Missing>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "window_manager_requests.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace testing_support {
@@ -18,6 +19,27 @@ bool askWindowToClose(const std::string& windowId) {
   XSync(display, False);
   XCloseDisplay(display);
   return sent;
+}
+
+std::vector<std::uint32_t> windowIconProperty(const std::string& windowId) {
+  std::vector<std::uint32_t> items;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return items;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, left = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, static_cast<Window>(std::stoul(windowId)),
+                         XInternAtom(display, "_NET_WM_ICON", False), 0, 1 << 24, False,
+                         XA_CARDINAL, &type, &format, &count, &left, &data) == Success &&
+      type == XA_CARDINAL && format == 32) {
+    // Xlib gives 32-bit items as longs.
+    const auto* longs = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long i = 0; i < count; ++i) items.push_back(static_cast<std::uint32_t>(longs[i]));
+  }
+  if (data != nullptr) XFree(data);
+  XCloseDisplay(display);
+  return items;
 }
 
 }  // namespace testing_support

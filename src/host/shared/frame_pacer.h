@@ -18,8 +18,14 @@ class FramePacer {
 
   std::uint64_t pollsPerLook() const { return pollsPerLook_; }
 
+  // Frames in batches, for a host that would rather wake seldom than often: the frames due
+  // are drawn together, and the host waits only between batches, at most once in `interval`.
+  // Zero, the default: a wait before each frame that is due later. With no cap, no waits.
+  void setBatchInterval(PaceClock::duration interval);
+
   // The host looked at the clock after `frames` more frames. Gives the moment the next frame
-  // may start (at or before now when it may start at once).
+  // may start (at or before now when it may start at once); in batches, the moment the next
+  // batch may, and pollsPerLook() then counts the frames due by that moment.
   PaceClock::time_point framesDrawn(std::uint64_t frames, PaceClock::time_point now);
 
   // The host has done its own work after a look (events, presenting, waiting): the drawing
@@ -35,6 +41,11 @@ class FramePacer {
   std::uint64_t framesSinceStart_ = 0;
   PaceClock::time_point lastLook_;
   std::uint64_t pollsPerLook_ = 1;
+  // In batches: the polls of about a millisecond of drawing, of which pollsPerLook() takes
+  // no more than the frames due.
+  std::uint64_t drawingPolls_ = 1;
+  PaceClock::duration batchInterval_{};
+  PaceClock::time_point nextBatch_;  // the earliest moment of the next batch
 };
 
 }  // namespace host

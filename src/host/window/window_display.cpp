@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "host/window/window_given.h"
+#include "host/window/window_icon.h"
+#include "host/window/window_wayland.h"
 #include "host/window/window_x11.h"
 
 namespace host {
@@ -18,29 +20,92 @@ bool isSet(const char* variable) {
   return value != nullptr && *value != '\0';
 }
 
-// Only drivers that show something on a screen: SDL would otherwise fall back to drawing
-// nowhere. SDL_VIDEODRIVER in the environment still chooses any.
-std::string usableVideoDrivers() {
-  std::string drivers;
-  if (isSet("DISPLAY")) drivers += "x11,";
-  if (isSet("WAYLAND_DISPLAY")) drivers += "wayland,";
-  return drivers + "KMSDRM";
+// A Wayland display named by WAYLAND_DISPLAY is a socket in XDG_RUNTIME_DIR, unless the
+// name is a path.
+bool waylandSocketFound() {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  return name != nullptr && (name[0] == '/' || isSet("XDG_RUNTIME_DIR"));
 }
 
-// Why no window could be opened, naming the display asked for.
-std::string noDisplayMessage(const char* what) {
-  std::string cause;
-  if (isSet("DISPLAY")) {
-    cause = std::string("the display '") + std::getenv("DISPLAY") + "' cannot be reached";
-  } else if (isSet("WAYLAND_DISPLAY")) {
-    cause = std::string("the display '") + std::getenv("WAYLAND_DISPLAY") + "' cannot be reached";
+// The video drivers SDL tries, and the Wayland display left out for want of a seat.
+struct VideoDrivers {
+  std::string list;     // empty: none to try
+  bool forced = false;  // by SDL_VIDEODRIVER in the environment
+  bool waylandWithoutSeat = false;
+};
+
+// Only drivers that show something on a screen: SDL would otherwise fall back to drawing
+// nowhere. SDL_VIDEODRIVER in the environment still chooses any, but never a Wayland display
+// with no seat where SDL would crash: X11 (XWayland, if DISPLAY names it) serves instead.
+VideoDrivers videoDrivers() {
+  VideoDrivers drivers;
+  std::string list;
+  if (const char* forced = std::getenv("SDL_VIDEODRIVER"); forced != nullptr && *forced != '\0') {
+    list = forced;
+    drivers.forced = true;
   } else {
-    cause = "no display is set (DISPLAY is empty)";
+    if (isSet("DISPLAY")) list += "x11,";
+    if (isSet("WAYLAND_DISPLAY") && waylandSocketFound()) list += "wayland,";
+    list += "KMSDRM";
   }
-  const std::string detail =
-      what != nullptr ? std::string(what) + ": " + SDL_GetError() : SDL_GetError();
-  return "cannot open a window: " + cause + " (" + detail +
-         "); run with --headless to run without one";
+  std::string kept;
+  std::size_t from = 0;
+  while (from <= list.size()) {
+    std::size_t comma = list.find(',', from);
+    if (comma == std::string::npos) comma = list.size();
+    const std::string driver = list.substr(from, comma - from);
+    from = comma + 1;
+    if (driver == "wayland" && sdlCrashesWithoutSeat() &&
+        probeWaylandDisplay() == WaylandDisplay::WithoutSeat) {
+      drivers.waylandWithoutSeat = true;
+      continue;
+    }
+    if (driver.empty()) continue;
+    kept += (kept.empty() ? "" : ",") + driver;
+  }
+  drivers.list = kept;
+  return drivers;
+}
+
+// Why no display answered, in plain words.
+std::string noDisplay(const VideoDrivers& drivers) {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const std::string xNamed =
+      isSet("DISPLAY") ? std::string("the display '") + x + "' that DISPLAY names" : "";
+  std::string waylandNamed;
+  if (isSet("WAYLAND_DISPLAY") && waylandSocketFound()) {
+    waylandNamed = std::string("the Wayland display '") + wayland + "' that WAYLAND_DISPLAY names";
+  }
+  if (drivers.waylandWithoutSeat) {
+    SDL_version linked;
+    SDL_GetVersion(&linked);
+    const std::string withoutSeat =
+        waylandNamed + " offers no seat (no keyboard, no pointer), on which SDL " +
+        std::to_string(linked.major) + "." + std::to_string(linked.minor) + "." +
+        std::to_string(linked.patch) + " would crash";
+    return xNamed.empty() ? withoutSeat : xNamed + " cannot be reached, and " + withoutSeat;
+  }
+  if (!xNamed.empty() && !waylandNamed.empty()) {
+    return "neither " + xNamed + " nor " + waylandNamed + " can be reached";
+  }
+  if (!xNamed.empty()) return xNamed + " cannot be reached";
+  if (!waylandNamed.empty()) return waylandNamed + " cannot be reached";
+  if (isSet("WAYLAND_DISPLAY")) {
+    return "WAYLAND_DISPLAY is set, but not XDG_RUNTIME_DIR, the folder of its socket";
+  }
+  return x == nullptr ? "DISPLAY is not set" : "DISPLAY is empty";
+}
+
+constexpr const char* kSuggestion = "; run with --headless to run without one";
+
+std::string noDisplayMessage(const VideoDrivers& drivers) {
+  return "cannot open a window: no display: " + noDisplay(drivers) + kSuggestion;
+}
+
+// The display answered, but the window or its pixels could not be had.
+std::string noWindowMessage(const char* what) {
+  return std::string("cannot open a window: ") + what + " (" + SDL_GetError() + ")" + kSuggestion;
 }
 
 // The largest 4:3 rectangle inside the output, centred.
@@ -79,15 +144,32 @@ int windowScale(const Options& options) {
   return fits;
 }
 
+// The menu entry's icons: the largest through SDL, which gives a window one, and on X11
+// every size, for the window manager to choose the one it shows.
+void showIcons(SDL_Window* window) {
+  const std::vector<IconPixels> icons = windowIcons();
+  if (icons.empty()) return;
+  IconPixels largest = icons.back();
+  if (SDL_Surface* surface =
+          SDL_CreateRGBSurfaceWithFormatFrom(largest.argb.data(), largest.size, largest.size, 32,
+                                             largest.size * 4, SDL_PIXELFORMAT_ARGB8888)) {
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+  }
+  x11SetIcons(window, icons);
+}
+
 }  // namespace
 
-bool WindowDisplay::startVideo(const char* drivers) {
+bool WindowDisplay::startVideo(const char* drivers, SDL_HintPriority priority) {
   // The program's own handlers act on SIGINT and SIGTERM.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Where SDL shows the window's pixels through a renderer, it never waits for the display's
   // refresh.
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers, SDL_HINT_DEFAULT);
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers, priority);
+  // On Wayland the window names the menu entry it belongs to, whose icon the desktop shows.
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", SMEAR_APP_ID, 0);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
   // Should SDL's own window pixels serve on X11, they are the server's kind too, not a
   // renderer's. SDL_FRAMEBUFFER_ACCELERATION in the environment still chooses otherwise.
@@ -99,20 +181,26 @@ bool WindowDisplay::startVideo(const char* drivers) {
 }
 
 std::unique_ptr<WindowDisplay> WindowDisplay::open(const Options& options, std::string& problem) {
-  if (!startVideo(usableVideoDrivers().c_str())) {
-    problem = noDisplayMessage(nullptr);
+  const VideoDrivers drivers = videoDrivers();
+  // With no driver named SDL would try every one, the Wayland display left out as well.
+  if (drivers.list.empty() ||
+      !startVideo(drivers.list.c_str(), drivers.forced ? SDL_HINT_OVERRIDE : SDL_HINT_DEFAULT)) {
+    problem = noDisplayMessage(drivers);
     return nullptr;
   }
   std::unique_ptr<WindowDisplay> display(new WindowDisplay);
   const int scale = windowScale(options);
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  // Shown once it has its icons, so that the window manager has them from the start.
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   display->window_ = SDL_CreateWindow("smear", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       kWidth * scale, kGraphicsHeight * scale, flags);
   if (display->window_ == nullptr) {
-    problem = noDisplayMessage("no window");
+    problem = noWindowMessage("no window");
     return nullptr;
   }
+  showIcons(display->window_);
+  SDL_ShowWindow(display->window_);
   display->windowedWidth_ = kWidth * scale;
   display->windowedHeight_ = kGraphicsHeight * scale;
   watchX11Connection(display->window_);
@@ -120,7 +208,7 @@ std::unique_ptr<WindowDisplay> WindowDisplay::open(const Options& options, std::
   SDL_SetWindowMinimumSize(display->window_, kWidth / 4, kGraphicsHeight / 4);
   display->shared_ = X11SharedPixels::open(display->window_);
   if (display->shared_ == nullptr && SDL_GetWindowSurface(display->window_) == nullptr) {
-    problem = noDisplayMessage("no pixels for the window");
+    problem = noWindowMessage("no pixels for the window");
     return nullptr;
   }
   return display;
@@ -131,9 +219,12 @@ std::unique_ptr<WindowDisplay> WindowDisplay::adopt(const Options& options, std:
   // A window given by its id is an X window, whatever else the desktop offers.
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
   if (!startVideo("x11")) {
-    problem = cannot + (isSet("DISPLAY") ? std::string("the display '") + std::getenv("DISPLAY") +
-                                               "' cannot be opened (" + SDL_GetError() + ")"
-                                         : std::string("no display is set (DISPLAY is empty)"));
+    const char* x = std::getenv("DISPLAY");
+    problem = cannot + "no display: " +
+              (isSet("DISPLAY")
+                   ? std::string("the display '") + x + "' that DISPLAY names cannot be reached"
+               : x == nullptr ? std::string("DISPLAY is not set")
+                              : std::string("DISPLAY is empty"));
     return nullptr;
   }
   std::unique_ptr<WindowDisplay> display(new WindowDisplay);

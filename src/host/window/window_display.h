@@ -60,7 +60,7 @@ class WindowDisplay {
 
   WindowDisplay() = default;
   // SDL started for a display on which `drivers` may show a window; false when none answers.
-  static bool startVideo(const char* drivers);
+  static bool startVideo(const char* drivers, SDL_HintPriority priority = SDL_HINT_DEFAULT);
   bool prepareCanvas(Canvas& canvas);
   // A colour (0x00RRGGBB) as the canvas stores it.
   Texel texelOf(Texel rgb) const;

@@ -29,7 +29,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr PaceClock::duration kPresentInterval = std::chrono::microseconds(16667);  // 60 a second
+// At a high rate the frames due are drawn in batches, twice for each present: the window
+// wakes at most 120 times a second, not once a frame, and a key waits at most this long.
+constexpr PaceClock::duration kBatchInterval = std::chrono::microseconds(8334);
+constexpr PaceClock::duration kPresentInterval = 2 * kBatchInterval;  // 60 a second
+// A present that comes due at most this long after a batch is made with that batch: the
+// batches' and the presents' moments need not meet exactly.
+constexpr PaceClock::duration kPresentEarly = kBatchInterval / 2;
 constexpr PaceClock::duration kEventInterval = 4ms;
 // Waits give the program back control this often, though events and termination requests
 // end them at once.
@@ -38,7 +44,8 @@ constexpr double kFastestCap = 10'000'000;
 constexpr PaceClock::duration kNoticeTime = 4s;
 
 // The program in a window: keys from the keyboard and the key script, the picture presented
-// about 60 times a second from inside the polls, the frame rate kept by waiting in them.
+// about 60 times a second from inside the polls, the frame rate kept by waiting in them, the
+// frames drawn in batches between waits.
 class WindowHost final : public CommonHost {
  public:
   WindowHost(const Options& options, RunFiles& files, WindowDisplay& display)
@@ -47,7 +54,9 @@ class WindowHost final : public CommonHost {
         pacer_(options.framesPerSecond, PaceClock::now()),
         recording_(options.framesPerImage, options.recordingFormat()),
         nextPresent_(PaceClock::now()),
-        nextEvents_(PaceClock::now()) {}
+        nextEvents_(PaceClock::now()) {
+    pacer_.setBatchInterval(kBatchInterval);
+  }
 
   bool keyboardPoll() override {
     // Each poll follows a frame: the key's recording counts them here, so that the program
@@ -113,21 +122,23 @@ class WindowHost final : public CommonHost {
     bool interrupted = false;  // a termination request is pending
   };
 
-  // Wait until the window has events, `input` (unless -1) can be read, a termination request
-  // arrives, or `deadline` comes.
-  Woken waitForEvents(PaceClock::time_point deadline, int input = -1) {
+  // Wait until the window has events (unless `watchWindow` is false), `input` (unless -1) can
+  // be read, a termination request arrives, or `deadline` comes.
+  Woken waitForEvents(PaceClock::time_point deadline, int input = -1, bool watchWindow = true) {
     Woken woken;
     if (display_.gone()) return woken;  // the next look at the events says so
+    auto timeout = std::max(deadline - PaceClock::now(), PaceClock::duration::zero());
     // What the connection has read already is in SDL's queue after this, and would not make
     // the descriptor readable.
-    SDL_PumpEvents();
-    auto timeout = std::max(deadline - PaceClock::now(), PaceClock::duration::zero());
-    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) timeout = PaceClock::duration::zero();
+    if (watchWindow) SDL_PumpEvents();
+    if (watchWindow && SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+      timeout = PaceClock::duration::zero();
+    }
     pollfd fds[2];
     int count = 0, inputAt = -1;
-    if (const int events = display_.eventDescriptor(); events >= 0) {
+    if (const int events = display_.eventDescriptor(); watchWindow && events >= 0) {
       fds[count++] = pollfd{events, POLLIN, 0};
-    } else {
+    } else if (watchWindow) {
       timeout = std::min<PaceClock::duration>(timeout, kEventInterval);  // only looking tells
     }
     if (input >= 0) {
@@ -149,9 +160,11 @@ class WindowHost final : public CommonHost {
     pollsSinceLook_ = 0;
     serviceWindow(now);
     // The frame's time is waited out, but a key typed meanwhile goes to the program at once,
-    // whatever the rate, and so does a termination request.
+    // whatever the rate, and so does a termination request. A wait no longer than a present's
+    // interval ends without looking at the window, whose events wait for its end: otherwise
+    // the server's word that it has shown each present would wake the program once more.
     while (!closed_ && now < due && !keyTyped()) {
-      const Woken woken = waitForEvents(std::min(due, nextPresent_));
+      const Woken woken = waitForEvents(due, -1, due - now > kPresentInterval);
       if (woken.interrupted) break;
       handleEvents();
       now = PaceClock::now();
@@ -168,11 +181,8 @@ class WindowHost final : public CommonHost {
   }
 
   void serviceWindow(PaceClock::time_point now) {
-    if (now >= nextEvents_) {
-      handleEvents();
-      nextEvents_ = now + kEventInterval;
-    }
-    if (now >= nextPresent_ || display_.needsRedraw()) {
+    if (now >= nextEvents_) handleEvents();
+    if (now + kPresentEarly >= nextPresent_ || display_.needsRedraw()) {
       if (display_.visible()) display_.present(platform::pc.vga);
       nextPresent_ += kPresentInterval;
       if (nextPresent_ <= now) nextPresent_ = now + kPresentInterval;
@@ -193,8 +203,13 @@ class WindowHost final : public CommonHost {
       windowGone();
       return;
     }
+    // One read of the connection for all the events (each SDL_PollEvent would read again).
+    SDL_PumpEvents();
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) handle(event);
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+      handle(event);
+    }
+    nextEvents_ = PaceClock::now() + kEventInterval;
     typeWaiting();
     refreshTitle();
   }

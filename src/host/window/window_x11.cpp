@@ -139,6 +139,35 @@ bool x11SetTitle(SDL_Window* window, const std::string& utf8) {
   return true;
 }
 
+bool x11SetIcons(SDL_Window* window, const std::vector<IconPixels>& icons) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  if (connectionLost) return true;
+  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (xlib == nullptr) return false;
+  const auto internAtom = reinterpret_cast<decltype(&XInternAtom)>(dlsym(xlib, "XInternAtom"));
+  const auto changeProperty =
+      reinterpret_cast<decltype(&XChangeProperty)>(dlsym(xlib, "XChangeProperty"));
+  if (internAtom == nullptr || changeProperty == nullptr) {
+    dlclose(xlib);
+    return false;
+  }
+  // Each icon as its width, its height and its pixels; Xlib takes 32-bit items as longs.
+  std::vector<long> items;
+  for (const IconPixels& icon : icons) {
+    items.push_back(icon.size);
+    items.push_back(icon.size);
+    for (const std::uint32_t pixel : icon.argb) items.push_back(static_cast<long>(pixel));
+  }
+  Display* display = info.info.x11.display;
+  changeProperty(display, info.info.x11.window, internAtom(display, "_NET_WM_ICON", False),
+                 XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(items.data()),
+                 static_cast<int>(items.size()));
+  dlclose(xlib);
+  return true;
+}
+
 int x11ConnectionDescriptor(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "host/window/window_icon.h"
 
 namespace host {
 
@@ -30,6 +33,10 @@ bool x11ConnectionLost();
 // locale's characters for X11, which in the C locale spoils every character past ASCII).
 // False when the window is not on X11, and SDL's own call serves.
 bool x11SetTitle(SDL_Window* window, const std::string& utf8);
+
+// Give the window these icons, every size, for the window manager to choose from (SDL gives
+// it one). False when the window is not on X11.
+bool x11SetIcons(SDL_Window* window, const std::vector<IconPixels>& icons);
 
 // The descriptor of the window's connection to the X server, which becomes readable when
 // events come; -1 when the window is not on X11.
