@@ -1,11 +1,13 @@
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "host/posix/standard_descriptors.h"
 #include "host/run/common_host.h"
 #include "host/run/headless_host.h"
 #include "host/run/options.h"
 #include "host/run/run_program.h"
+#include "host/run/vector_code.h"
 #include "host/terminal/terminal_host.h"
 #if SMEAR_WITH_WINDOW
 #include "host/window/window_host.h"
@@ -18,6 +20,11 @@ int main(int argc, char** argv) {
   host::ParseOutcome parsed = host::parseOptions(argc, argv);
   if (!parsed.options) return parsed.exitStatus;
   const host::Options& options = *parsed.options;
+  if (const std::string error = host::limitVectorCode(std::getenv("SMEAR_VECTOR_CODE"));
+      !error.empty()) {
+    std::fprintf(stderr, "smear: %s\n", error.c_str());
+    return program::kExitBadCommandLine;
+  }
 
   // A reader that goes away must not kill the program: writes fail and it goes on.
   std::signal(SIGPIPE, SIG_IGN);
