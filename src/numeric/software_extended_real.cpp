@@ -4,7 +4,7 @@
 
 namespace numeric {
 
-SoftwareArithmeticState softwareArithmetic;
+constinit thread_local SoftwareArithmeticState softwareArithmetic;
 
 namespace software {
 

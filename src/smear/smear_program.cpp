@@ -16,6 +16,7 @@
 #include "numeric/sine_cosine.h"
 #include "smear/detail/frame.h"
 #include "smear/detail/frame_ahead.h"
+#include "smear/frames_ahead.h"
 
 namespace smear {
 namespace {
@@ -35,17 +36,18 @@ bool arithmeticAhead(Frame<R>& f) {
   return restAhead(f, lanes);
 }
 
-// One frame. Its arithmetic runs ahead of its drawing (and where it can, while the frame before
-// drew: startFrameAhead), its six sines and cosines all at once, and what it notes is looked at
-// once, at the end: reading the coprocessor's status word at every store and call site costs more
-// than the stores. The arithmetic does not depend on the drawing, so the order changes nothing the
-// program does, unless something fails: phases out of the range where sine and cosine always
-// succeed (AllAtOnce), a condition noted, or a colour too large for an integer. Then the frame
-// starts again from its beginning and runs step by step, each store checked where it happens and
-// each sine and cosine made at its own call, so that the error is raised at its own call site after
-// exactly the drawing that comes before it. The drawing operations convert with checked conversions
-// and leave nothing noted.
-template <ExtendedReal R>
+// One frame. Its arithmetic runs ahead of its drawing, its six sines and cosines all at once, and
+// what it notes is looked at once, at the end: reading the coprocessor's status word at every
+// store and call site costs more than the stores. Where a second processor makes the frames'
+// arithmetic (kBeside, frames_ahead.h), the frame takes it from there; else it is made while the
+// frame before drew, where it can (startFrameAhead). The arithmetic does not depend on the
+// drawing, so the order changes nothing the program does, unless something fails: phases out of
+// the range where sine and cosine always succeed (AllAtOnce), a condition noted, or a colour too
+// large for an integer. Then the frame starts again from its beginning and runs step by step, each
+// store checked where it happens and each sine and cosine made at its own call, so that the error
+// is raised at its own call site after exactly the drawing that comes before it. The drawing
+// operations convert with checked conversions and leave nothing noted.
+template <ExtendedReal R, bool kBeside>
 void frame() {
   Frame<R> f;
   const auto checked = [](CallSite site) {
@@ -56,17 +58,27 @@ void frame() {
   const std::uint32_t startRandomState = numeric::state.randomState;
 
   checked(kNextRandom);  // what came before the frame is raised before it
-  if (takeFrameAhead(f) || arithmeticAhead(f)) {
-    startFrameAhead<R>();
+  bool ahead;
+  if constexpr (kBeside) {
+    ahead = framesAhead::take(f.blockFarX, f.blockFarY);
+    if (!ahead && arithmeticAhead(f)) {
+      ahead = true;
+      framesAhead::madeHere();
+    }
+  } else {
+    ahead = takeFrameAhead(f) || arithmeticAhead(f);
+  }
+  if (ahead) {
+    if constexpr (!kBeside) startFrameAhead<R>();
     // In the range of an integer, the colour rounds as roundToInteger would round it.
     const auto color = static_cast<std::int16_t>(numeric::roundSingleToInt32(state.blobColor));
     const auto known = [color] { return color; };
     f.outline(at);
     f.drawOutline(at, known);
-    evaluateFrameAhead<R>();
+    if constexpr (!kBeside) evaluateFrameAhead<R>();
     f.fill(at, known);
     f.moveBlock(at);
-    finishFrameAhead<R>();
+    if constexpr (!kBeside) finishFrameAhead<R>();
   } else {
     discardPendingConditions(R{});
     state.phase = startPhases;
@@ -82,6 +94,7 @@ void frame() {
     f.fill(checked, rounded);
     f.corners(checked, trigonometry);
     f.farCorner(checked);
+    if constexpr (kBeside) framesAhead::madeHere();
     f.moveBlock(checked);
   }
   ++state.frames;
@@ -116,13 +129,12 @@ FrameRecord recordOfFrame(std::int16_t color) {
   return r;
 }
 
-template <ExtendedReal R>
-[[noreturn]] void run(FrameReport report) {
-  // 1.
-  at(kSetScreenMode);
-  display::setScreenMode(display::ArgumentList{12});
+// Frames until a key is pressed (steps 2 to 15). A function of its own for each way, so that
+// the loop is laid out alike whichever way is taken.
+template <ExtendedReal R, bool kBeside>
+[[gnu::noinline]] void frames(FrameReport report) {
   do {
-    frame<R>();
+    frame<R, kBeside>();
     if (report) report(recordOfFrame(numeric::roundToInteger(widen<R>(state.blobColor))));
     // 14, 15.
     at(kPollKey);
@@ -131,6 +143,22 @@ template <ExtendedReal R>
     numeric::assignString(state.keyText, key);
   } while (numeric::compareStrings(state.keyText.value(), kEmpty) ==
            numeric::StringOrdering::Equal);
+}
+
+template <ExtendedReal R>
+[[noreturn]] void run(FrameReport report) {
+  // 1.
+  at(kSetScreenMode);
+  display::setScreenMode(display::ArgumentList{12});
+  {
+    // Its processor is given back when the frames end, as the program ends or goes on.
+    const FramesAheadOnSecondProcessor beside;
+    if (beside.lent()) {
+      frames<R, true>(report);
+    } else {
+      frames<R, false>(report);
+    }
+  }
 
   // 16. The credit line.
   if (numeric::compareStrings(state.keyText.value(), kQuestionMark) ==
@@ -158,7 +186,13 @@ void clearVariables() {
 }
 
 void drawFrame() {
-  numeric::withArithmetic([](auto tag) { frame<decltype(tag)>(); });
+  numeric::withArithmetic([](auto tag) {
+    if (framesAhead::running()) {
+      frame<decltype(tag), true>();
+    } else {
+      frame<decltype(tag), false>();
+    }
+  });
 }
 
 void frameArithmetic() {

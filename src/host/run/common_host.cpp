@@ -11,6 +11,7 @@
 #include "host/posix/signal_wait.h"
 #include "host/posix/standard_descriptors.h"
 #include "host/posix/write_all.h"
+#include "host/run/second_processor.h"
 #include "host/shared/screen_image.h"
 #include "platform/pc.h"
 
@@ -70,6 +71,11 @@ void CommonHost::noteFailure(const std::string& failure) {
 void CommonHost::writeStandardOutput(const std::uint8_t* bytes, std::size_t count) {
   // A closed pipe or a full disk: the program never learns of it and goes on.
   if (!stdoutBroken_ && !writeAll(1, bytes, count)) stdoutBroken_ = true;
+}
+
+std::unique_ptr<platform::SecondProcessor> CommonHost::startSecondProcessor(void (*work)(void*),
+                                                                            void* context) {
+  return startThreadBeside(work, context);
 }
 
 void CommonHost::consoleOutput(std::uint8_t byte) {

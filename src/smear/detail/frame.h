@@ -26,7 +26,6 @@ namespace smear::detail {
 namespace {
 
 using numeric::ExtendedReal;
-using numeric::nextRandom;
 
 // The module's code segment and the offsets just after each call in it, which a run-time
 // error report names.
@@ -162,6 +161,19 @@ constexpr FrameReals& variablesOf() {
   return state.ahead.reals;
 }
 
+// And the random state their draws move on: the program's own (which the frame made ahead sets
+// aside while it draws, frame_ahead.h), or that of the frames made on a second processor.
+template <class Variables>
+constexpr std::uint32_t& randomStateOf();
+template <>
+constexpr std::uint32_t& randomStateOf<SmearState>() {
+  return numeric::state.randomState;
+}
+template <>
+constexpr std::uint32_t& randomStateOf<FrameReals>() {
+  return numeric::state.randomState;
+}
+
 // Steps 2 to 13 of one frame, as pieces that run in two orders (see frame below), on the
 // routine's variables or, for the arithmetic alone, on FrameReals. Every expression is
 // evaluated in extended precision and rounded to Single only where a value is stored or
@@ -178,6 +190,7 @@ struct Frame {
   Single blockFarX = 0, blockFarY = 0;
 
   static Single store(R value) { return toSingleDeferred(value); }
+  static Single nextRandom() { return numeric::nextRandomFrom(randomStateOf<Variables>()); }
 
   // 2. The phases, each with its own draw.
   template <class Mark>
