@@ -61,6 +61,9 @@ constexpr std::uint64_t kRingFrames = 1024;
 // The frame loop tells how far it has taken once every so many frames, not at each: the
 // counter is on a cache line that the other processor reads.
 constexpr std::uint64_t kTakenEvery = 16;
+// The maker tells how far it has made once every so many frames, and after a frame that did
+// not stand: the counter's cache line is then taken from the loop less often.
+constexpr std::uint32_t kMadeEvery = 8;
 // How long the frame loop waits for a frame the other processor is making, in pauses of the
 // processor (some 100 microseconds): past that, the other processor is taken to be held back
 // by the system, and the loop goes on by itself.
@@ -81,7 +84,7 @@ bool operator==(const From& a, const From& b) {
 
 // A frame made ahead: what it was made from and for, its values, and whether it stood (nothing
 // failed or could have; if not, the frame loop makes it itself and fails as it would).
-struct MadeFrame {
+struct alignas(64) MadeFrame {
   std::uint64_t position = 0;
   std::uint32_t generation = 0;
   bool stood = false;
@@ -174,6 +177,7 @@ void make(void*) {
   bool making = false;
   std::uint64_t position = 0;
   std::uint32_t count = 0;
+  std::uint64_t taken = 0;  // the loop's position as last read
   From from;
   for (;;) {
     if (ring.requested.load(std::memory_order_acquire) != request.generation) {
@@ -188,8 +192,24 @@ void make(void*) {
       position = request.first;
       count = 0;
       from = request.from;
+      taken = ring.taken.load(std::memory_order_acquire);
     }
-    const bool full = position - ring.taken.load(std::memory_order_acquire) >= kRingFrames;
+    // The loop's position is read again only when the one known says the ring is full.
+    bool full = position - taken >= kRingFrames;
+    if (full) {
+      taken = ring.taken.load(std::memory_order_acquire);
+      full = position - taken >= kRingFrames;
+    }
+    if (making && full) {
+      // Room comes soon at full speed: a while is waited for it before the maker sleeps, which
+      // spares the loop a system call to wake it.
+      for (int i = 0; i < kPatience && full; ++i) {
+        relax();
+        taken = ring.taken.load(std::memory_order_acquire);
+        full = position - taken >= kRingFrames;
+      }
+      if (!full) continue;
+    }
     if (!making || full) {
       std::unique_lock lock(ring.mutex);
       ring.sleptAt.store(position, std::memory_order_relaxed);
@@ -212,8 +232,11 @@ void make(void*) {
     out.position = position;
     out.generation = request.generation;
     ++count;
-    ring.made.store(std::uint64_t{request.generation} << 32 | count, std::memory_order_release);
     ++position;
+    // Told now and then, and whenever the maker may stop: the ring full, the frame failed.
+    if (count % kMadeEvery == 0 || !out.stood || position - taken >= kRingFrames) {
+      ring.made.store(std::uint64_t{request.generation} << 32 | count, std::memory_order_release);
+    }
     if (!out.stood) {
       making = false;  // the frame loop makes this one itself, and asks again
     } else {
@@ -337,11 +360,10 @@ bool take(Single& blockFarX, Single& blockFarY) {
   blockFarY = made.blockFarY;
   numeric::state.randomState = made.randomState;
   moveOn();
-  // The next frame's values come from the other processor's cache: asked for now, they are
-  // here by the time that frame begins.
-  const auto* next = reinterpret_cast<const char*>(&ring.frames[ring.position % kRingFrames]);
-  __builtin_prefetch(next);
-  __builtin_prefetch(next + sizeof(MadeFrame) - 1);
+  // The values of the frames to come are in the other processor's cache: asked for now, they
+  // are here by the time those frames begin.
+  const auto* next = reinterpret_cast<const char*>(&ring.frames[(ring.position + 1) % kRingFrames]);
+  for (std::size_t b = 0; b < sizeof(MadeFrame); b += 64) __builtin_prefetch(next + b);
   return true;
 }
 

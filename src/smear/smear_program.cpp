@@ -73,10 +73,16 @@ void frame() {
     // In the range of an integer, the colour rounds as roundToInteger would round it.
     const auto color = static_cast<std::int16_t>(numeric::roundSingleToInt32(state.blobColor));
     const auto known = [color] { return color; };
-    f.outline(at);
-    f.drawOutline(at, known);
-    if constexpr (!kBeside) evaluateFrameAhead<R>();
-    f.fill(at, known);
+    if constexpr (kBeside) {
+      f.disc(at, known);
+    } else {
+      // The next frame's sines and cosines between the outline and the fill: no part of the
+      // drawing then waits behind so long a chain of operations.
+      f.outline(at);
+      f.drawOutline(at, known);
+      evaluateFrameAhead<R>();
+      f.fill(at, known);
+    }
     f.moveBlock(at);
     if constexpr (!kBeside) finishFrameAhead<R>();
   } else {

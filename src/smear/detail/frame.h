@@ -301,6 +301,15 @@ struct Frame {
     drawing::drawCircle(s.radius, color);
   }
 
+  // 8, second half, and 9, as one pass where the drawing can make them so.
+  template <class Mark, class Colour>
+  void disc(Mark mark, Colour colour) {
+    outline(mark);
+    if (drawing::drawDisc(s.radius, colour())) return;
+    drawOutline(mark, colour);
+    fill(mark, colour);
+  }
+
   // 9. The fill.
   template <class Mark, class Colour>
   void fill(Mark mark, Colour colour) {
