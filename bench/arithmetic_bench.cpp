@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <random>
 
-#include "bench_machine.h"
 #include "display/argument_list.h"
 #include "display/screen_mode.h"
+#include "fake_host.h"
 #include "numeric/hardware_extended_real.h"
 #include "numeric/numeric_state.h"
 #include "numeric/random.h"
@@ -129,7 +129,8 @@ void Cosine(benchmark::State& state) {
 // colour and radius, the block's corners.
 template <class R>
 void FrameArithmetic(benchmark::State& state) {
-  testing_support::powerOn(bench_machine::host);  // the random numbers from their start
+  // Powered on afresh: the random numbers from their start.
+  testing_support::powerOnReportingToStream(testing_support::freshQuietHost());
   std::array<Single, 4> phase{};
   const R c0_1 = R::fromSingle(0.1f), c200 = R::fromSingle(200.0f), c15 = R::fromSingle(15.0f);
   const R c10 = R::fromSingle(10.0f), c1 = R::fromSingle(1.0f), c50 = R::fromSingle(50.0f);
@@ -163,7 +164,8 @@ void FrameArithmetic(benchmark::State& state) {
 
 // Whole frames, drawing included, with the arithmetic of the argument.
 void Frames(benchmark::State& state, numeric::ArithmeticPath path) {
-  bench_machine::startInMode12(32768);  // the fill borrows the free part of the strings
+  // The fill borrows the free part of the strings.
+  testing_support::startInMode12(testing_support::freshQuietHost(), 32768);
   numeric::state.arithmetic = path;
   for (auto _ : state) smear::drawFrame();
   state.SetItemsProcessed(state.iterations());

@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "bench_machine.h"
 #include "display/point_handover.h"
 #include "drawing/block_transfer.h"
+#include "fake_host.h"
 #include "platform/pc.h"
 
 namespace {
@@ -56,7 +56,7 @@ const Places places;
 // The pair as the program calls it: a capture at one place, drawn at another.
 void getAndPut(benchmark::State& state, BlockRowCode code) {
   const CodeChoice choice(state, code);
-  bench_machine::startInMode12();
+  testing_support::startInMode12(testing_support::freshQuietHost());
   randomScreen();
   const drawing::BlockArray array{blockArray, 4, 0};
   int i = 0;
@@ -75,7 +75,7 @@ void getAndPut(benchmark::State& state, BlockRowCode code) {
 // Each of the pair alone, at the same places.
 void getAtRandomPlaces(benchmark::State& state, BlockRowCode code) {
   const CodeChoice choice(state, code);
-  bench_machine::startInMode12();
+  testing_support::startInMode12(testing_support::freshQuietHost());
   randomScreen();
   const drawing::BlockArray array{blockArray, 4, 0};
   int i = 0;
@@ -90,7 +90,7 @@ void getAtRandomPlaces(benchmark::State& state, BlockRowCode code) {
 
 void putAtRandomPlaces(benchmark::State& state, BlockRowCode code) {
   const CodeChoice choice(state, code);
-  bench_machine::startInMode12();
+  testing_support::startInMode12(testing_support::freshQuietHost());
   randomScreen();
   const drawing::BlockArray array{blockArray, 4, 0};
   display::setFirstPoint(163.0f, 100.0f);
@@ -107,7 +107,7 @@ void putAtRandomPlaces(benchmark::State& state, BlockRowCode code) {
 
 void captureAt(benchmark::State& state, BlockRowCode code) {
   const CodeChoice choice(state, code);
-  bench_machine::startInMode12();
+  testing_support::startInMode12(testing_support::freshQuietHost());
   randomScreen();
   const float left = static_cast<float>(160 + state.range(0));
   for (auto _ : state) {
@@ -120,7 +120,7 @@ void captureAt(benchmark::State& state, BlockRowCode code) {
 
 void drawAt(benchmark::State& state, BlockRowCode code) {
   const CodeChoice choice(state, code);
-  bench_machine::startInMode12();
+  testing_support::startInMode12(testing_support::freshQuietHost());
   randomScreen();
   display::setFirstPoint(163.0f, 100.0f);
   display::setSecondPoint(213.0f, 150.0f);

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <random>
 
-#include "bench_machine.h"
+#include "fake_host.h"
 #include "platform/pc.h"
 
 namespace {
@@ -41,7 +41,7 @@ std::uint64_t load(const std::uint8_t* at) {
 // Loads, merges or both (the floor itself): the capture's loads and the put's merges.
 template <bool kLoads, bool kMerges>
 void blockFloor(benchmark::State& state) {
-  bench_machine::startInMode12();
+  testing_support::startInMode12(testing_support::freshQuietHost());
   auto& planes = platform::pc.vga.planes;
   constexpr std::uint64_t kMask = 0x00FFFFFFFFFFFF00;
   int i = 0;

@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "bench_machine.h"
 #include "display/point_handover.h"
 #include "drawing/block_transfer.h"
+#include "fake_host.h"
 #include "platform/pc.h"
 
 namespace {
@@ -45,7 +45,7 @@ void BM_MoveBlock51(benchmark::State& state) {
     state.SkipWithError("not on this processor");
     return;
   }
-  bench_machine::startInMode12();
+  testing_support::startInMode12(testing_support::freshQuietHost());
   std::mt19937 rng(5);
   for (auto& plane : platform::pc.vga.planes) {
     for (int i = 0; i < platform::Vga::kPlaneBytes; ++i)

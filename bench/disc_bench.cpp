@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <random>
 
-#include "bench_machine.h"
 #include "display/point_handover.h"
 #include "drawing/circle.h"
 #include "drawing/paint.h"
+#include "fake_host.h"
 #include "platform/pc.h"
 #include "smear/smear_program.h"
 
@@ -39,7 +39,7 @@ const Discs discs;
 // The program's picture after many frames, kept to be put back.
 const platform::VgaPlanes& thePicture() {
   static const platform::VgaPlanes picture = [] {
-    bench_machine::startInMode12();
+    testing_support::startInMode12(testing_support::freshQuietHost());
     for (int i = 0; i < 20000; ++i) smear::drawFrame();
     return platform::pc.vga.planes;
   }();
@@ -48,7 +48,7 @@ const platform::VgaPlanes& thePicture() {
 
 void onThePicture() {
   const platform::VgaPlanes& picture = thePicture();
-  bench_machine::startInMode12();
+  testing_support::startInMode12(testing_support::freshQuietHost());
   platform::pc.vga.planes = picture;
 }
 

@@ -5,19 +5,17 @@
 #include <random>
 #include <vector>
 
-#include "bench_machine.h"
 #include "display/point_handover.h"
 #include "display/screen_mode.h"
 #include "drawing/block_transfer.h"
 #include "drawing/circle.h"
 #include "drawing/paint.h"
+#include "fake_host.h"
 #include "numeric/string_value.h"
 #include "platform/pc.h"
 #include "smear/smear_program.h"
 
 namespace {
-
-using bench_machine::startInMode12;
 
 void randomScreen() {
   std::mt19937 rng(5);
@@ -28,7 +26,7 @@ void randomScreen() {
 }
 
 void BM_Frame(benchmark::State& state) {
-  startInMode12();
+  testing_support::startInMode12(testing_support::freshQuietHost());
   for (int i = 0; i < 20000; ++i) smear::drawFrame();  // a picture full of smears
   for (auto _ : state) {
     smear::drawFrame();
@@ -38,7 +36,7 @@ void BM_Frame(benchmark::State& state) {
 BENCHMARK(BM_Frame);
 
 void BM_DrawCircle11(benchmark::State& state) {
-  startInMode12();
+  testing_support::startInMode12(testing_support::freshQuietHost());
   std::int16_t color = 1;
   for (auto _ : state) {
     display::setFirstPoint(200.0f, 200.0f);
@@ -73,7 +71,7 @@ struct DiscArea {
 
 // An r = 11 ring with a clear inside, put back before every fill.
 DiscArea ringToFill() {
-  startInMode12();
+  testing_support::startInMode12(testing_support::freshQuietHost());
   display::setFirstPoint(200.0f, 200.0f);
   drawing::drawCircle(11.0f, 9);
   DiscArea area;
@@ -120,7 +118,7 @@ class RowCodeChoice {
 
 void getBlock51(benchmark::State& state, drawing::BlockRowCode code) {
   const RowCodeChoice choice(state, code);
-  startInMode12();
+  testing_support::startInMode12(testing_support::freshQuietHost());
   randomScreen();
   const float left = static_cast<float>(160 + state.range(0));
   for (auto _ : state) {
@@ -133,7 +131,7 @@ void getBlock51(benchmark::State& state, drawing::BlockRowCode code) {
 
 void putBlock51(benchmark::State& state, drawing::BlockRowCode code) {
   const RowCodeChoice choice(state, code);
-  startInMode12();
+  testing_support::startInMode12(testing_support::freshQuietHost());
   randomScreen();
   display::setFirstPoint(163.0f, 100.0f);
   display::setSecondPoint(213.0f, 150.0f);

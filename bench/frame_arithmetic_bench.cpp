@@ -2,7 +2,7 @@
 // cosines all at once), on each arithmetic.
 #include <benchmark/benchmark.h>
 
-#include "bench_machine.h"
+#include "fake_host.h"
 #include "numeric/hardware_extended_real.h"
 #include "numeric/numeric_state.h"
 #include "smear/smear_program.h"
@@ -10,7 +10,8 @@
 namespace {
 
 void ProgramFrameArithmetic(benchmark::State& state, numeric::ArithmeticPath path) {
-  testing_support::powerOn(bench_machine::host);  // the random numbers from their start
+  // Powered on afresh: the random numbers from their start.
+  testing_support::powerOnReportingToStream(testing_support::freshQuietHost());
   numeric::state.arithmetic = path;
   smear::clearVariables();
   for (auto _ : state) {

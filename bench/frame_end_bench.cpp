@@ -2,14 +2,14 @@
 // into the key variable and compared with the empty literal.
 #include <benchmark/benchmark.h>
 
-#include "bench_machine.h"
+#include "fake_host.h"
 #include "keyboard/keyboard_input.h"
 #include "numeric/string_value.h"
 
 namespace {
 
 void KeyPolledAndKept(benchmark::State& state) {
-  bench_machine::startInMode12();
+  testing_support::startInMode12(testing_support::freshQuietHost());
   const numeric::StringValue empty = numeric::literalString("");
   numeric::StringVariable key;
   for (auto _ : state) {
@@ -23,7 +23,7 @@ BENCHMARK(KeyPolledAndKept);
 
 // The same string work without the keyboard.
 void EmptyTemporaryKept(benchmark::State& state) {
-  bench_machine::startInMode12();
+  testing_support::startInMode12(testing_support::freshQuietHost());
   const numeric::StringValue empty = numeric::literalString("");
   numeric::StringVariable key;
   for (auto _ : state) {

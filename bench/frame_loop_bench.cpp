@@ -3,7 +3,7 @@
 // one frame's drawing and the next one's arithmetic as they do in the program.
 #include <benchmark/benchmark.h>
 
-#include "bench_machine.h"
+#include "fake_host.h"
 #include "keyboard/keyboard_input.h"
 #include "numeric/hardware_extended_real.h"
 #include "numeric/numeric_state.h"
@@ -13,7 +13,8 @@
 namespace {
 
 void FramesOfTheLoop(benchmark::State& state, numeric::ArithmeticPath path) {
-  bench_machine::startInMode12(32768);  // the fill borrows the free part of the strings
+  // The fill borrows the free part of the strings.
+  testing_support::startInMode12(testing_support::freshQuietHost(), 32768);
   numeric::state.arithmetic = path;
   smear::clearVariables();
   const numeric::StringValue empty = numeric::literalString("");

@@ -8,18 +8,16 @@
 #include <random>
 #include <vector>
 
-#include "bench_machine.h"
 #include "display/point_handover.h"
 #include "display/screen_mode.h"
 #include "drawing/circle.h"
 #include "drawing/paint.h"
+#include "fake_host.h"
 #include "numeric/string_value.h"
 #include "platform/pc.h"
 #include "smear/smear_program.h"
 
 namespace {
-
-using bench_machine::startInMode12;
 
 // The pixels a fill inside an outline may change, the rows top to bottom and the pixels left
 // to right in eight-byte pieces, in every plane; kept to be put back before every fill.
@@ -69,7 +67,7 @@ SavedArea discArea(int x, int y, int r) {
 
 // A ring of radius r around (200, 200) with a clear inside.
 SavedArea ringToFill(float r) {
-  startInMode12();
+  testing_support::startInMode12(testing_support::freshQuietHost());
   display::setFirstPoint(200.0f, 200.0f);
   drawing::drawCircle(r, 9);
   return discArea(200, 200, static_cast<int>(r));
@@ -111,7 +109,7 @@ struct PreparedDisc {
 };
 
 std::vector<PreparedDisc> discsOnThePicture() {
-  startInMode12();
+  testing_support::startInMode12(testing_support::freshQuietHost());
   for (int i = 0; i < 20000; ++i) smear::drawFrame();
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> centre(0.0f, 400.0f), radius(1.0f, 11.0f);
@@ -160,7 +158,7 @@ struct Box {
 };
 
 void paintInsideBoxes(benchmark::State& state, std::initializer_list<Box> boxes) {
-  startInMode12();
+  testing_support::startInMode12(testing_support::freshQuietHost());
   auto& planes = platform::pc.vga.planes;
   Box all = *boxes.begin();
   for (const Box& b : boxes) {

@@ -3,15 +3,13 @@
 
 #include <vector>
 
-#include "bench_machine.h"
+#include "fake_host.h"
 #include "host/recording/recorded_picture.h"
 #include "host/recording/recording_image.h"
 #include "platform/pc.h"
 #include "smear/smear_program.h"
 
 namespace {
-
-using bench_machine::startInMode12;
 
 constexpr int kFramesPerImage = 20;  // the default of --record-every
 constexpr int kImages = 200;
@@ -25,7 +23,7 @@ struct ProgramImage {
 
 const std::vector<ProgramImage>& programImages() {
   static const std::vector<ProgramImage> images = [] {
-    startInMode12();
+    testing_support::startInMode12(testing_support::freshQuietHost());
     for (int i = 0; i < 20000; ++i) smear::drawFrame();
     host::RecordedPicture recorded;
     host::ImageCut whole;
@@ -52,7 +50,7 @@ std::int64_t pixelsOf(const host::ImageCut& cut) {
 
 // What the frame loop pays for each image: the box of change found and its rows copied out.
 void BM_CutImage(benchmark::State& state) {
-  startInMode12();
+  testing_support::startInMode12(testing_support::freshQuietHost());
   for (int i = 0; i < 20000; ++i) smear::drawFrame();
   host::RecordedPicture recorded;
   host::ImageCut cut;
@@ -84,6 +82,29 @@ void BM_EncodeImage(benchmark::State& state) {
   state.SetItemsProcessed(pixels);
 }
 BENCHMARK(BM_EncodeImage);
+
+// The same, kTogether images at a time, as an encoding thread takes them when they wait.
+void BM_EncodeImagesTogether(benchmark::State& state) {
+  const auto& images = programImages();
+  host::ImageEncoder encoder;
+  const std::size_t kTogether = static_cast<std::size_t>(state.range(0));
+  host::EncodedImage encoded[host::ImageEncoder::kTogether];
+  std::size_t next = 0;
+  std::int64_t pixels = 0;
+  for (auto _ : state) {
+    const host::ImageCut* cuts[host::ImageEncoder::kTogether];
+    host::EncodedImage* out[host::ImageEncoder::kTogether];
+    for (std::size_t i = 0; i < kTogether; ++i) {
+      cuts[i] = &images[next++ % images.size()].cut;
+      out[i] = &encoded[i];
+      pixels += pixelsOf(*cuts[i]);
+    }
+    encoder.encodeTogether(std::span(cuts, kTogether), std::span(out, kTogether));
+    benchmark::DoNotOptimize(encoded[0].codes.data());
+  }
+  state.SetItemsProcessed(pixels);
+}
+BENCHMARK(BM_EncodeImagesTogether)->DenseRange(1, host::ImageEncoder::kTogether);
 
 int discard(GifFileType*, const GifByteType*, int count) {
   return count;

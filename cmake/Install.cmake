@@ -1,6 +1,7 @@
 # What `cmake --install` puts on the system, and so what the Debian package holds: the binary,
-# its manual page, the desktop's menu entry with icons made from the program's own picture,
-# the AppStream metadata, and the program as a hack of the X screen saver.
+# its manual page, its completions for bash, zsh and fish, the desktop's menu entry with icons
+# made from the program's own picture, the AppStream metadata, and the program as a hack of the
+# X screen saver.
 include(GNUInstallDirs)
 
 set(SMEAR_APP_ID "org.example.smear" CACHE STRING
@@ -19,9 +20,18 @@ endif()
 
 set(data ${CMAKE_CURRENT_BINARY_DIR}/data)
 
+# The manual page's OPTIONS and KEYS, and the shells' completions, are written from the options
+# table (src/host/run/options_table.cpp) by a program of the build linked with it.
+add_executable(smear_options_documents cmake/options_documents.cpp)
+target_link_libraries(smear_options_documents PRIVATE smear_host_run)
+
 # The manual page, compressed as Debian keeps them; no time stamp in it, so that two builds
 # give the same bytes.
-configure_file(data/smear.6.in ${data}/smear.6 @ONLY)
+add_custom_command(OUTPUT ${data}/smear.6
+  COMMAND smear_options_documents manual ${PROJECT_SOURCE_DIR}/data/smear.6.in
+          ${PROJECT_VERSION} ${data}/smear.6
+  DEPENDS smear_options_documents data/smear.6.in
+  VERBATIM)
 add_custom_command(OUTPUT ${data}/smear.6.gz
   COMMAND ${SMEAR_GZIP} -9 -n -k -f smear.6
   WORKING_DIRECTORY ${data}
@@ -51,7 +61,17 @@ foreach(size ${SMEAR_ICON_SIZES})
   list(APPEND icons ${folder}/smear.png)
   install(FILES ${folder}/smear.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
-add_custom_target(smear_data ALL DEPENDS ${icons} ${data}/smear.6.gz)
+# Each shell's completions, where the shell looks for them below the prefix.
+set(completions ${data}/completions)
+add_custom_command(OUTPUT ${completions}/smear ${completions}/_smear ${completions}/smear.fish
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${completions}
+  COMMAND smear_options_documents bash ${completions}/smear
+  COMMAND smear_options_documents zsh ${completions}/_smear
+  COMMAND smear_options_documents fish ${completions}/smear.fish
+  DEPENDS smear_options_documents
+  VERBATIM)
+add_custom_target(smear_data ALL DEPENDS ${icons} ${data}/smear.6.gz ${completions}/smear
+                  ${completions}/_smear ${completions}/smear.fish)
 
 configure_file(data/smear.metainfo.xml.in ${data}/${SMEAR_APP_ID}.metainfo.xml @ONLY)
 
@@ -64,6 +84,9 @@ file(CREATE_LINK ${binary} ${data}/xscreensaver-hack/smear SYMBOLIC)
 
 install(TARGETS smear RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${data}/smear.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${completions}/smear DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${completions}/_smear DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${completions}/smear.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 install(FILES data/smear.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${data}/${SMEAR_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES data/xscreensaver/smear.xml DESTINATION ${SMEAR_XSCREENSAVER_CONFIGDIR})

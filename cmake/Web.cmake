@@ -23,24 +23,16 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory("${SMEAR_GOOGLETEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
 
-# The unit tests that need no process, file, coprocessor or window: the system itself through
-# the fake host, with the software arithmetic (the only one here), and the page's host.
-set(portable_tests block_transfer circle golden_picture keyboard paint run_time_errors
-    smear_program sine_cosine_program stored_single string_value text_output)
-set(test_sources)
-foreach(test ${portable_tests})
-  list(APPEND test_sources tests/${test}_test.cpp)
-endforeach()
-file(GLOB web_test_sources CONFIGURE_DEPENDS tests/web/*_test.cpp)
-add_library(smear_web_fake_host STATIC tests/support/fake_host.cpp)
-target_include_directories(smear_web_fake_host PUBLIC tests/support)
-target_link_libraries(smear_web_fake_host PUBLIC smear_program)
-add_executable(smear_web_tests ${test_sources} ${web_test_sources})
-target_include_directories(smear_web_tests PRIVATE tests)
-target_link_libraries(smear_web_tests PRIVATE smear_host_web smear_web_fake_host gtest gtest_main)
+# The unit tests of tests/unit (not of tests/unit/native, which need the coprocessor, the
+# terminal's or the window's pieces, or the source tree): the system itself through the fake
+# host, with the software arithmetic (the only one here); and the page's host.
+file(GLOB test_sources CONFIGURE_DEPENDS tests/unit/*.cpp tests/web/*_test.cpp)
+add_subdirectory(tests/support)
+add_executable(smear_web_tests ${test_sources})
+target_link_libraries(smear_web_tests PRIVATE smear_host_web smear_fake_host gtest gtest_main)
 target_link_options(smear_web_tests PRIVATE -sSINGLE_FILE=1 -sENVIRONMENT=node
                     -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=4194304)
-gtest_discover_tests(smear_web_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+gtest_discover_tests(smear_web_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 LABELS web)
 
 # The page in headless browsers, compared with the native program's screenshots.
 set(SMEAR_NATIVE_BINARY "${PROJECT_SOURCE_DIR}/build/release/smear" CACHE FILEPATH
@@ -50,5 +42,5 @@ foreach(browser chromium firefox)
            COMMAND bash "${PROJECT_SOURCE_DIR}/tests/web/page-test.sh" ${browser})
   set_tests_properties(web_page_${browser} PROPERTIES
     ENVIRONMENT "SMEAR_WEB_DIR=${SMEAR_WEB_DIR};SMEAR_NATIVE_BINARY=${SMEAR_NATIVE_BINARY}"
-    SKIP_RETURN_CODE 77 TIMEOUT 600 RUN_SERIAL TRUE)
+    SKIP_RETURN_CODE 77 TIMEOUT 600 RUN_SERIAL TRUE LABELS web)
 endforeach()

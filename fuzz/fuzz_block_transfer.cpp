@@ -9,11 +9,14 @@
 #include <optional>
 #include <vector>
 
+#include "block_model.h"
 #include "display/point_handover.h"
 #include "display/raster_surface.h"
+#include "display/screen_mode.h"
 #include "drawing/block_transfer.h"
 #include "errors/run_time_errors.h"
-#include "fuzz_machine.h"
+#include "fuzzing.h"
+#include "numeric/string_value.h"
 
 namespace {
 
@@ -25,6 +28,7 @@ using fuzzing::Point;
 using fuzzing::point;
 using fuzzing::require;
 using fuzzing::resolveModel;
+using testing_support::blockImageBytes;
 
 struct Array {
   std::vector<std::uint8_t> bytes;
@@ -45,34 +49,6 @@ Available available(const Array& array, std::int64_t startElement) {
   return {0, static_cast<std::size_t>(offset), array.bytes.size() - offset};
 }
 
-std::uint64_t imageBytes(std::uint64_t width, std::uint64_t height) {
-  return 4 + height * 4 * ((width + 7) / 8);
-}
-
-struct Clip {
-  int xMin, xMax, yMin, yMax;
-};
-Clip clipOfViewport() {
-  const display::Viewport& v = display::state.viewport;
-  return {std::max<int>(v.xMin, 0), std::min<int>(v.xMax, 639), std::max<int>(v.yMin, 0),
-          std::min<int>(v.yMax, 479)};
-}
-
-int combine(int action, int screen, int block) {
-  switch (action) {
-    case 0:
-      return screen | block;
-    case 1:
-      return screen & block;
-    case 2:
-      return ~block & 15;
-    case 3:
-      return block;
-    default:
-      return screen ^ block;
-  }
-}
-
 // The whole model of one getBlock: the error it raises, or the image written into `array`.
 int modelGet(const Planes& screen, Array& array, std::int64_t start, const ModelPoint& a,
              const ModelPoint& b) {
@@ -80,27 +56,10 @@ int modelGet(const Planes& screen, Array& array, std::int64_t start, const Model
   const int width = std::abs(a.x - b.x) + 1, height = std::abs(a.y - b.y) + 1;
   const Available room = available(array, start);
   if (room.error != 0) return room.error;
-  const std::uint64_t required = imageBytes(width, height);
+  const std::uint64_t required = blockImageBytes(width, height);
   if (room.count < required) return errors::kIllegalFunctionCall;
-  std::uint8_t* image = array.bytes.data() + room.offset;
-  std::memset(image, 0, required);
-  image[0] = static_cast<std::uint8_t>(width);
-  image[1] = static_cast<std::uint8_t>(width >> 8);
-  image[2] = static_cast<std::uint8_t>(height);
-  image[3] = static_cast<std::uint8_t>(height >> 8);
-  const int rowBytes = (width + 7) / 8;
-  for (int j = 0; j < height; ++j) {
-    const int y = top + j;
-    if (y < 0 || y >= fuzzing::kHeight) continue;
-    for (int i = 0; i < width; ++i) {
-      const int x = left + i;
-      // Pixels off the screen are taken as colour 0.
-      const int c = x >= 0 && x < fuzzing::kWidth ? fuzzing::pixelOf(screen, x, y) : 0;
-      for (int k = 0; k < 4; ++k) {
-        if ((c >> k) & 1) image[4 + (j * 4 + k) * rowBytes + i / 8] |= 0x80 >> (i % 8);
-      }
-    }
-  }
+  testing_support::writeBlockImage(screen, left, top, width, height,
+                                   array.bytes.data() + room.offset);
   return 0;
 }
 
@@ -116,23 +75,13 @@ int modelPut(Planes& screen, const Array& array, std::int64_t start, const Model
   const int height = image[2] | (image[3] << 8);
   if (widthWord == -32768) return errors::kOverflow;
   const int width = widthWord;
-  const Clip clip = clipOfViewport();
+  const fuzzing::Box clip = fuzzing::viewportBox();
   const int farX = at.x + width - 1, farY = at.y + height - 1;
   const bool fits = width >= 1 && height >= 1 && at.x >= 0 && at.y >= 0 && clip.xMin <= farX &&
                     farX <= clip.xMax && clip.yMin <= farY && farY <= clip.yMax;
   if (!fits || action > 4) return errors::kIllegalFunctionCall;
-  if (room.count < imageBytes(width, height)) return errors::kIllegalFunctionCall;
-  const int rowBytes = (width + 7) / 8;
-  for (int j = 0; j < height; ++j) {
-    for (int i = 0; i < width; ++i) {
-      int block = 0;
-      for (int k = 0; k < 4; ++k) {
-        block |= ((image[4 + (j * 4 + k) * rowBytes + i / 8] >> (7 - i % 8)) & 1) << k;
-      }
-      const int x = at.x + i, y = at.y + j;
-      fuzzing::setPixelOf(screen, x, y, combine(action, fuzzing::pixelOf(screen, x, y), block));
-    }
-  }
+  if (room.count < blockImageBytes(width, height)) return errors::kIllegalFunctionCall;
+  testing_support::putBlockImage(screen, image, at.x, at.y, action);
   return 0;
 }
 
@@ -246,7 +195,7 @@ int roundTripStep(Machine& m, Input& in) {
   const int right = in.between(left, 639), bottom = in.between(top, 479);
   Array image;
   image.elementSize = 1;
-  image.bytes.assign(imageBytes(right - left + 1, bottom - top + 1) + in.below(16), 0xA5);
+  image.bytes.assign(blockImageBytes(right - left + 1, bottom - top + 1) + in.below(16), 0xA5);
   const bool swapped = in.flag();
   display::setFirstPointIntegers(static_cast<std::int16_t>(swapped ? right : left),
                                  static_cast<std::int16_t>(swapped ? bottom : top));
@@ -271,8 +220,8 @@ int roundTripStep(Machine& m, Input& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input in(data, size);
-  fuzzing::powerOn();
-  numeric::setUpStringStorage(21058);
+  testing_support::powerOnReportingToStream(testing_support::freshQuietHost());
+  numeric::setUpStringStorage(testing_support::kFullStringStorage);
   const std::uint8_t setup = in.byte();
   // Every row code the processor has meets the same inputs; one it lacks falls back to the
   // code every processor has.

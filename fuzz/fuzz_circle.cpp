@@ -8,12 +8,15 @@
 #include <limits>
 #include <vector>
 
+#include "circle_model.h"
 #include "display/raster_surface.h"
+#include "display/screen_mode.h"
 #include "drawing/circle.h"
 #include "errors/run_time_errors.h"
-#include "fuzz_machine.h"
+#include "fuzzing.h"
 #include "numeric/hardware_extended_real.h"
 #include "numeric/numeric_state.h"
+#include "numeric/string_value.h"
 #include "numeric/trigonometry.h"
 
 namespace {
@@ -136,34 +139,9 @@ std::int64_t position(float magnitude, int r, std::int64_t octant) {
                             : static_cast<long double>(base) - offset);
 }
 
-// The first octant of the midpoint circle, from the top (0, r) to its first point at or past
-// the diagonal. x steps by one each time; y steps down with it when the midpoint between the
-// two pixels it could go to, (x + 1, y - 1/2), is not inside the circle by more than a
-// quarter: (x + 1)^2 + (y - 1/2)^2 - r^2 >= 1/4, that is (x + 1)^2 + y^2 - y - r^2 >= 0.
-std::vector<std::pair<int, int>> octantPoints(int r) {
-  std::vector<std::pair<int, int>> points;
-  for (int x = 0, y = r;; ++x) {
-    points.push_back({x, y});
-    if (x >= y) return points;
-    const std::int64_t decision =
-        std::int64_t{x + 1} * (x + 1) + std::int64_t{y} * y - y - std::int64_t{r} * r;
-    if (decision >= 0) --y;
-  }
-}
-
-struct Offset {
-  int dx, dy;
-};
-
-// The image of the first octant's point (x, y) in octant k (0 to 7, counter-clockwise from
-// angle 0, on the screen, where y grows downwards), before any aspect. Octant 0 holds it as
-// (y, -x), octant 1 as its mirror across the diagonal, (x, -y); the other octants are those
-// two turned by quarter turns, (dx, dy) going to (dy, -dx).
-Offset imageInOctant(int x, int y, int k) {
-  Offset o = k % 2 == 0 ? Offset{y, -x} : Offset{x, -y};
-  for (int turn = 0; turn < k / 2; ++turn) o = Offset{o.dy, -o.dx};
-  return o;
-}
+using testing_support::imageInOctant;
+using testing_support::octantPoints;
+using testing_support::Offset;
 
 Outline model(const Call& call, int aspectFromRecording, bool verticalFromRecording,
               const fuzzing::ModelPoint& centre) {
@@ -292,8 +270,8 @@ int recordedAspect(float v, bool& vertical) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input in(data, size);
-  fuzzing::powerOn();
-  numeric::setUpStringStorage(21058);
+  testing_support::powerOnReportingToStream(testing_support::freshQuietHost());
+  numeric::setUpStringStorage(testing_support::kFullStringStorage);
   const std::uint8_t setup = in.byte();
   const bool textScreen = (setup & 0x30) == 0x30;
   if (!textScreen) display::setScreenMode(display::ArgumentList{12});

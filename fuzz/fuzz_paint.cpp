@@ -9,7 +9,6 @@
 // values through the compaction.
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,8 +16,9 @@
 #include "display/raster_surface.h"
 #include "drawing/paint.h"
 #include "errors/run_time_errors.h"
-#include "fuzz_machine.h"
+#include "fuzzing.h"
 #include "numeric/string_value.h"
+#include "paint_model.h"
 
 namespace {
 
@@ -28,181 +28,9 @@ using fuzzing::Input;
 using fuzzing::Planes;
 using fuzzing::require;
 
-// A tile as the rules give it: rows of 4 bytes, byte k giving bit k of 8 pixels' colours, and
-// the background row if there is one.
-struct Tile {
-  std::vector<std::array<std::uint8_t, 4>> rows;
-  bool hasBackground = false;
-  std::array<std::uint8_t, 4> background{};
-
-  int colourAt(int x, int row) const {
-    int c = 0;
-    for (int k = 0; k < 4; ++k) c |= ((rows[row][k] >> (7 - x % 8)) & 1) << k;
-    return c;
-  }
-  bool likeBackground(int row) const { return hasBackground && rows[row] == background; }
-};
-
-// The fill as the rules tell it, one pixel at a time, on a copy of the viewport's pixels: of
-// the paint colour, or of a tile.
-class ModelFill {
- public:
-  struct OutOfMemory {};
-  struct Endless {};
-
-  ModelFill(Area& screen, int paint, int border, std::size_t capacity, const Tile* tile = nullptr)
-      : screen_(screen),
-        paint_(paint),
-        border_(border),
-        tile_(tile),
-        clip_(screen.box()),
-        capacity_(capacity) {}
-
-  void run(int sx, int sy) {
-    const int t = tile_ ? sy % static_cast<int>(tile_->rows.size()) : 0;
-    const Right first = probeRight(sx, sy, 1, t);
-    if (!first.found) return;
-    const Left left = extendLeft(first.xs, sy, t);
-    const int x0 = left.length > 0 ? left.xl : first.xs;
-    const int n = left.length + first.length();
-    queue(x0, sy, n, kDown, t);
-    process({x0, sy, n, kUp, t});
-    while (!entries_.empty()) {
-      const Entry e = entries_.front();
-      entries_.pop_front();
-      process(e);
-    }
-  }
-
- private:
-  static constexpr int kUp = -1, kDown = 1;
-  // Rows that always count as changed can send the fill back and forth with its queue growing
-  // until it is full; every other fill paints a pixel or more for each entry that leads on, so
-  // it ends long before this.
-  static constexpr std::size_t kMostEntries = 2000000;
-  struct Entry {
-    int x, y, n, direction, tileRow;
-  };
-  struct Right {
-    bool found = false;
-    int xs = 0, xe = 0;
-    bool changed = false;
-    int length() const { return xe - xs + 1; }
-  };
-  struct Left {
-    int xl = 0, length = 0;
-    bool changed = false;
-  };
-
-  bool isBorder(int x, int y) const { return screen_.at(x, y) == border_; }
-
-  int paintAt(int x, int t) const { return tile_ ? tile_->colourAt(x, t) : paint_; }
-
-  bool paintRun(int y, int from, int to, int t) {
-    bool changed = tile_ && tile_->likeBackground(t);
-    for (int x = from; x <= to; ++x) changed |= screen_.at(x, y) != paintAt(x, t);
-    if (changed) {
-      for (int x = from; x <= to; ++x) screen_.at(x, y) = static_cast<std::uint8_t>(paintAt(x, t));
-    }
-    return changed;
-  }
-
-  Right probeRight(int x, int y, int allowance, int t) {
-    Right r;
-    int examined = 1;
-    while (isBorder(x, y)) {
-      if (x == clip_.xMax || examined == allowance) return r;
-      ++x;
-      ++examined;
-    }
-    r.found = true;
-    r.xs = x;
-    r.xe = x;
-    while (r.xe < clip_.xMax && !isBorder(r.xe + 1, y)) ++r.xe;
-    r.changed = paintRun(y, r.xs, r.xe, t);
-    return r;
-  }
-
-  Left extendLeft(int xs, int y, int t) {
-    Left l;
-    if (xs - 1 < clip_.xMin || isBorder(xs - 1, y)) return l;
-    l.xl = xs - 1;
-    while (l.xl > clip_.xMin && !isBorder(l.xl - 1, y)) --l.xl;
-    l.length = xs - l.xl;
-    l.changed = paintRun(y, l.xl, xs - 1, t);
-    return l;
-  }
-
-  void queue(int x, int y, int n, int direction, int t) {
-    if (entries_.size() == capacity_) throw OutOfMemory{};
-    entries_.push_back({x, y, n, direction, t});
-  }
-
-  void process(const Entry& e) {
-    if (++processed_ > kMostEntries) throw Endless{};
-    const int x1 = e.x + e.n - 1;
-    if (e.direction == kUp ? e.y == clip_.yMin : e.y == clip_.yMax) return;
-    const int y1 = e.y + e.direction;
-    // The tile row steps with the row, around the tile's end.
-    int t = 0;
-    if (tile_) {
-      const int rows = static_cast<int>(tile_->rows.size());
-      t = (e.tileRow + (e.direction == kUp ? rows - 1 : 1)) % rows;
-    }
-    const Right r = probeRight(e.x, y1, e.n, t);
-    if (!r.found) return;
-    const Left l = extendLeft(r.xs, y1, t);
-    if (l.changed && l.length >= 2) queue(l.xl, y1, l.length, -e.direction, t);
-    if (l.changed || r.changed) {
-      queue(l.length > 0 ? l.xl : r.xs, y1, l.length + r.length(), e.direction, t);
-    }
-    int end = r.xe;
-    while (end < x1) {
-      const Right next = probeRight(end + 1, y1, x1 - end, t);
-      if (!next.found) return;
-      if (next.changed) queue(next.xs, y1, next.length(), e.direction, t);
-      end = next.xe;
-    }
-    if (end >= x1 + 2) queue(x1 + 2, y1, end - x1 - 1, -e.direction, t);
-  }
-
-  Area& screen_;
-  int paint_, border_;
-  const Tile* tile_;
-  std::size_t processed_ = 0;
-  Box clip_;
-  std::size_t capacity_;
-  std::deque<Entry> entries_;
-};
-
-// The pixels 4-connected to the start through pixels not of colour `stop`, inside the area.
-const std::vector<std::uint8_t>& floodRegion(const Area& screen, int sx, int sy, int stop) {
-  static std::vector<std::uint8_t> region;
-  static std::vector<int> pending;
-  const Box& box = screen.box();
-  const int width = box.xMax - box.xMin + 1, height = box.yMax - box.yMin + 1;
-  region.assign(screen.size(), 0);
-  pending.clear();
-  const std::uint8_t* pixels = &screen.at(box.xMin, box.yMin);
-  const int first = static_cast<int>(screen.index(sx, sy));
-  if (pixels[first] == stop) return region;
-  region[first] = 1;
-  pending.push_back(first);
-  while (!pending.empty()) {
-    const int i = pending.back();
-    pending.pop_back();
-    const int x = i % width, y = i / width;
-    const int neighbours[] = {x > 0 ? i - 1 : -1, x < width - 1 ? i + 1 : -1,
-                              y > 0 ? i - width : -1, y < height - 1 ? i + width : -1};
-    for (const int n : neighbours) {
-      if (n >= 0 && !region[n] && pixels[n] != stop) {
-        region[n] = 1;
-        pending.push_back(n);
-      }
-    }
-  }
-  return region;
-}
+using ModelFill = testing_support::PaintModel<Area>;
+using Tile = testing_support::PaintTile;
+using testing_support::floodRegion;
 
 // Rules that need no model: a pixel that changed was not a border pixel and now has the paint
 // colour (the tile's at its place); a completed fill paints only pixels a plain flood fill
@@ -331,7 +159,7 @@ int fillStorage(Input& in, Strings& strings) {
   std::size_t bytes = 0;
   switch (in.below(4)) {
     case 0:
-      bytes = 21058;  // as the program has it
+      bytes = testing_support::kFullStringStorage;
       break;
     case 1:
       bytes = in.between(16, 120);
@@ -435,9 +263,9 @@ bool tileOf(const TileArguments& a, Tile& tile) {
   }
   if (!a.background) return true;
   if (a.background->empty() || a.background->size() > 255) return false;
-  tile.hasBackground = true;
+  tile.background.emplace();
   for (std::size_t i = 0; i < 4 && i < a.background->size(); ++i) {
-    tile.background[i] = static_cast<std::uint8_t>((*a.background)[i]);
+    (*tile.background)[i] = static_cast<std::uint8_t>((*a.background)[i]);
   }
   const int n = static_cast<int>(tile.rows.size());
   for (int r = 0; r < n; ++r) {
@@ -454,7 +282,7 @@ bool tileOf(const TileArguments& a, Tile& tile) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // What decides most comes first: an input cut short keeps it.
   Input in(data, size);
-  fuzzing::startInMode12();
+  testing_support::startInMode12(testing_support::freshQuietHost());
   const std::uint8_t setup = in.byte();
   Palette palette;
   for (int& c : palette) c = in.below(16);
@@ -546,9 +374,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       error = errors::kIllegalFunctionCall;
     } else {
       try {
-        ModelFill(model, paint, border, (freeBytes - 11) / 9, tiled ? &tile : nullptr)
-            .run(at.x, at.y);
-      } catch (const ModelFill::OutOfMemory&) {
+        const std::size_t capacity = (freeBytes - 11) / 9;
+        if (tiled) {
+          ModelFill(model, tile, border, clip, capacity).run(at.x, at.y);
+        } else {
+          ModelFill(model, paint, border, clip, capacity).run(at.x, at.y);
+        }
+      } catch (const ModelFill::QueueFull&) {
         error = errors::kOutOfMemory;
       } catch (const ModelFill::Endless&) {
         fuzzing::broken("a fill either ends or fills its queue");

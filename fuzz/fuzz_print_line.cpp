@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "display/raster_surface.h"
+#include "display/screen_mode.h"
 #include "display/text_output.h"
 #include "errors/run_time_errors.h"
-#include "fuzz_machine.h"
+#include "fuzzing.h"
 #include "numeric/string_value.h"
 #include "platform/font.h"
 
@@ -213,14 +214,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool drawing = (setup & 1) == 0;
   platform::MachineConfig config;
   config.startupTextRows = setup & 2 ? 60 : 25;
-  fuzzing::powerOn(config);
-  fuzzing::host().keepOutput = true;
+  testing_support::powerOnReportingToStream(testing_support::freshQuietHost(), config);
+  testing_support::quietHost().keepOutput = true;
   if (drawing) {
     // Handle 1 the console: the text goes onto the screen.
     platform::pc.dos.handle1 = platform::HandleKind::Console;
     display::state.stdoutIsConsole = true;
   }
-  numeric::setUpStringStorage(21058);
+  numeric::setUpStringStorage(testing_support::kFullStringStorage);
   display::setScreenMode(display::ArgumentList{12});
   const int rows = setup & 2 ? 60 : 30;
   require(display::state.textRows == rows, "the grid keeps 60 rows, and has 30 otherwise");
@@ -272,7 +273,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Grid grid(expected, drawing, rows, display::state.textCursor.row,
               display::state.textCursor.column, display::state.foregroundColor);
     grid.print(bytes);
-    testing_support::FakeHost& host = fuzzing::host();
+    testing_support::FakeHost& host = testing_support::quietHost();
     host.output.clear();
     host.bells = 0;
     const int got = fuzzing::runKeeping([&] { display::printLine(text); });

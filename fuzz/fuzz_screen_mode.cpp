@@ -10,7 +10,7 @@
 #include "display/screen_mode.h"
 #include "display/text_output.h"
 #include "errors/run_time_errors.h"
-#include "fuzz_machine.h"
+#include "fuzzing.h"
 #include "numeric/string_value.h"
 
 namespace {
@@ -93,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t machine = in.byte();
   config.adapter = machine & 1 ? platform::VideoAdapter::Ega : platform::VideoAdapter::Vga;
   config.startupTextRows = machine & 2 ? 60 : 25;
-  fuzzing::powerOn(config);
-  numeric::setUpStringStorage(21058);
+  testing_support::powerOnReportingToStream(testing_support::freshQuietHost(), config);
+  numeric::setUpStringStorage(testing_support::kFullStringStorage);
   for (int call = 0; call < 6 && !in.empty(); ++call) {
     const bool color = in.byte() & 1;
     const display::ArgumentList arguments = argumentsFrom(in);
@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ModeOutcome o = modeModel(arguments);
     static platform::Vga atEnding;
     const display::ScreenModeDescriptor* modeAtEnding = nullptr;
-    testing_support::FakeHost& host = fuzzing::host();
+    testing_support::FakeHost& host = testing_support::quietHost();
     host.onEnding = [&] {
       atEnding = platform::pc.vga;
       modeAtEnding = display::state.mode;

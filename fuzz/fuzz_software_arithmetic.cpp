@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fuzz_machine.h"
+#include "coprocessor.h"
+#include "fuzzing.h"
 #include "numeric/arithmetic_environment.h"
 #include "numeric/hardware_extended_real.h"
 #include "numeric/rounding.h"
@@ -118,23 +119,9 @@ ExtendedBits operand(Input& in, const ExtendedBits* other) {
   }
 }
 
-unsigned readFlags() {
-  const int raised = std::fetestexcept(FE_ALL_EXCEPT);
-  unsigned c = 0;
-  if (raised & FE_INVALID) c |= sw::kInvalidCondition;
-  if (raised & FE_DIVBYZERO) c |= sw::kDivisionByZeroCondition;
-  if (raised & FE_OVERFLOW) c |= sw::kOverflowCondition;
-  if (raised & FE_UNDERFLOW) c |= sw::kUnderflowCondition;
-  if (raised & FE_INEXACT) c |= sw::kInexactCondition;
-  return c;
-}
-
-long double hardware(ExtendedBits b) {
-  return Hard::fromBits(b).value;
-}
-ExtendedBits bitsOf(long double v) {
-  return Hard{v}.bits();
-}
+using testing_support::bitsOf;
+using testing_support::hardware;
+using testing_support::readFlags;
 
 struct Outcome {
   ExtendedBits bits;
@@ -390,7 +377,7 @@ Seen chain(const std::uint8_t* steps, int count, ExtendedBits a, ExtendedBits b,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static bool poweredOn = false;
   if (!poweredOn) {
-    fuzzing::powerOn();
+    testing_support::powerOnReportingToStream(testing_support::freshQuietHost());
     poweredOn = true;
   }
   Input in(data, size);
@@ -434,7 +421,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   require(h == s, "both arithmetics end with the same error or give the same result");
   if (h.error != 0) {
-    fuzzing::powerOn();  // the program ended: start the machine again
+    // The program ended: start the machine again
+    testing_support::powerOnReportingToStream(testing_support::freshQuietHost());
   }
   return 0;
 }

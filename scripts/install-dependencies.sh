@@ -10,11 +10,14 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev libcli11-dev console-data
           libchafa-dev libsixel-dev imagemagick
           libgtest-dev libgmock-dev libbenchmark-dev)
-packages+=(libgif-dev)  # the recordings' GIF
+packages+=(libwebp-dev)  # the recordings' WebP
+packages+=(libgif-dev)   # the tests read the recordings' GIF back with the GIF library
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(xvfb xdotool imagemagick x11-apps x11-utils libx11-dev clang libclang-rt-14-dev time
              libsixel-bin)
   packages+=(man-db desktop-file-utils appstream libxml2-utils dpkg-dev file mmdebstrap)
+  packages+=(bash-completion zsh fish)  # the completions, tried in each shell
+  packages+=(gifsicle)  # scripts/gif-size.sh: the GIF against the optimiser's
 fi
 web_packages=(emscripten nodejs python3)
 if [[ "${1:-}" == "--web" ]]; then

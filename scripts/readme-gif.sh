@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's picture, docs/smear.gif, with the program itself: the first 2,000 frames
 # of a run, recorded as the window would show them at its default speed. Run it again after
-# any change that could change the picture; tests/readme_gif_test.cpp fails until the
-# committed GIF is what this script makes.
+# any change that could change the picture; tests/end_to_end/readme_gif_test.cpp fails until
+# the committed GIF is what this script makes.
 #   readme-gif.sh [FILE]   FILE instead of docs/smear.gif; SMEAR=BINARY uses that binary
 #                          instead of building the release one
 set -euo pipefail

@@ -147,20 +147,29 @@ std::optional<std::uint16_t> rawCode(std::string_view name) {
 
 // The modifiers in front of a name, and the key's own name after them. A modifier needs a key
 // after it: "Ctrl--" is Ctrl with the minus key, "-" alone is minus.
-std::pair<KeyModifiers, std::string_view> splitModifiers(std::string_view name) {
-  KeyModifiers m;
+struct SplitName {
+  KeyModifiers modifiers;
+  std::string_view base;
+  std::string_view repeated;  // the first modifier given twice ("Shift-"), or empty
+};
+
+SplitName splitModifiers(std::string_view name) {
+  SplitName split;
+  KeyModifiers& m = split.modifiers;
   for (bool more = true; more;) {
     more = false;
     for (auto [prefix, flag] : {std::pair<std::string_view, bool*>{"Shift-", &m.shift},
                                 {"Ctrl-", &m.ctrl},
                                 {"Alt-", &m.alt}}) {
       if (name.size() > prefix.size() && startsWithIgnoringCase(name, prefix)) {
+        if (*flag && split.repeated.empty()) split.repeated = prefix;
         *flag = more = true;
         name.remove_prefix(prefix.size());
       }
     }
   }
-  return {m, name};
+  split.base = name;
+  return split;
 }
 
 }  // namespace
@@ -186,15 +195,20 @@ std::optional<std::uint16_t> keypadKeyCode(std::string_view base, KeyModifiers m
 
 std::optional<std::uint16_t> keyCodeForName(std::string_view name) {
   if (const auto raw = rawCode(name)) return raw;
-  const auto [modifiers, base] = splitModifiers(name);
-  if (base.empty()) return std::nullopt;
-  return keyCodeFor(base, modifiers);
+  const SplitName split = splitModifiers(name);
+  if (split.base.empty() || !split.repeated.empty()) return std::nullopt;
+  return keyCodeFor(split.base, split.modifiers);
 }
 
 bool namesAKey(std::string_view name) {
   if (rawCode(name)) return true;
-  const std::string_view base = splitModifiers(name).second;
+  const std::string_view base = splitModifiers(name).base;
   return !base.empty() && (sameIgnoringCase(base, "Break") || keyCodeFor(base, {}).has_value());
+}
+
+std::string_view repeatedModifier(std::string_view name) {
+  if (rawCode(name)) return {};
+  return splitModifiers(name).repeated;
 }
 
 std::string acceptedKeyNames() {

@@ -14,9 +14,9 @@ namespace platform {
 // keypad's keys with NumLock off, Up Down Left Right Home End PgUp PgDn Ins Del Keypad5; the
 // enhanced keyboard's separate cursor keys Grey-Up Grey-Down Grey-Left Grey-Right Grey-Home
 // Grey-End Grey-PgUp Grey-PgDn Grey-Ins Grey-Del, which send E0h as their character byte, and
-// Grey-Enter. Any of the modifiers Shift-, Ctrl-, Alt- may stand in front (Alt wins over Ctrl,
-// Ctrl over Shift, as in the BIOS). Ctrl-Break is the buffer's 0000h entry. "0xSSCC" is a raw
-// code. Key names and modifiers are case-insensitive; single characters are not.
+// Grey-Enter. Any of the modifiers Shift-, Ctrl-, Alt- may stand in front, each once (Alt wins
+// over Ctrl, Ctrl over Shift, as in the BIOS). Ctrl-Break is the buffer's 0000h entry. "0xSSCC"
+// is a raw code. Key names and modifiers are case-insensitive; single characters are not.
 //
 // nullopt when the name means nothing or the combination sends no key code: Ctrl with most
 // digits and punctuation, and Alt with the keypad's keys, which a PC takes as digits of a
@@ -26,6 +26,10 @@ std::optional<std::uint16_t> keyCodeForName(std::string_view name);
 // Whether the name, with its modifiers taken off, names a key (so that a combination for which
 // keyCodeForName has no code can be told from a misspelt name).
 bool namesAKey(std::string_view name);
+
+// The modifier ("Shift-", "Ctrl-" or "Alt-") that the name gives more than once, for which
+// keyCodeForName has no code; empty when it gives each at most once.
+std::string_view repeatedModifier(std::string_view name);
 
 // The same for a key given as a base name (no modifiers in it) and modifiers.
 struct KeyModifiers {

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "display/display_state.h"
+#include "display/screen_mode.h"
+#include "numeric/string_value.h"
 #include "platform/keyboard_bios.h"
 #include "program/machine_reset.h"
 #include "program/program_state.h"
@@ -81,6 +83,24 @@ void powerOnReportingToStream(FakeHost& host, platform::MachineConfig config) {
   config.handle1 = platform::HandleKind::Stream;
   powerOn(host, config);
   display::state.stdoutIsConsole = false;
+}
+
+void startInMode12(FakeHost& host, std::size_t stringBytes) {
+  powerOnReportingToStream(host);
+  numeric::setUpStringStorage(stringBytes);
+  display::setScreenMode(display::ArgumentList{12});
+}
+
+FakeHost& quietHost() {
+  static FakeHost host;
+  return host;
+}
+
+FakeHost& freshQuietHost() {
+  FakeHost& host = quietHost();
+  host = FakeHost{};
+  host.keepOutput = false;
+  return host;
 }
 
 int exitStatusOf(const std::function<void()>& body) {

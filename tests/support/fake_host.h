@@ -2,8 +2,10 @@
 // The one host of the tests, the benchmarks and the fuzz targets: the PC's host and the
 // program's observer in one, with nothing real behind it. It records what the program writes
 // and observes, hands out the keys and input bytes a test gives it, and lets a test act at each
-// moment the outside world is asked. Also the ways to power the machine on with it and to run
-// a piece of the system to the end of the program.
+// moment the outside world is asked. Also the machine they all run on: the one way to power it
+// on with this host and bring it to where the drawing starts, and to run a piece of the system
+// to the end of the program.
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -62,6 +64,19 @@ void powerOn(FakeHost& host, platform::MachineConfig config = {});
 // Power on with handle 1 a stream, as start-up would find it: a report goes to host.output at
 // once, with no key prompt.
 void powerOnReportingToStream(FakeHost& host, platform::MachineConfig config = {});
+
+// The string storage of a full data area, as the program has it.
+inline constexpr std::size_t kFullStringStorage = 21058;
+
+// Powered on reporting to a stream, the string storage set up with `stringBytes`, and screen
+// mode 12: where the program's drawing starts.
+void startInMode12(FakeHost& host, std::size_t stringBytes = kFullStringStorage);
+
+// The host of the benchmarks and the fuzz targets, which power the machine on over and over:
+// one for the process. freshQuietHost makes it afresh for the next power-on: no keys, no
+// hooks, and nothing the program writes kept.
+FakeHost& quietHost();
+FakeHost& freshQuietHost();
 
 // Run `body` and give the exit status it ended the program with, or -1 if it returned. The
 // machine may be used again afterwards, as if the ending had not run.

@@ -76,15 +76,19 @@ OutputTarget descriptorTarget(int fd) {
 }
 
 // What stands for a file in a comparison: its device and inode when it exists, else the
-// absolute name it will have.
+// absolute name it will have. None for a file that any number of writers share, and for one
+// that cannot be written (the check when the run starts tells).
 using FileIdentity = std::variant<std::pair<dev_t, ino_t>, std::string>;
 
 std::optional<FileIdentity> identityOf(const std::string& path) {
   const OutputTarget t = resolveOutput(path);
-  if (!t.error.empty()) return std::nullopt;  // the check when the run starts tells
+  if (!t.error.empty()) return std::nullopt;
   struct stat info {};
   const bool exists = t.kind == OutputTarget::Kind::Descriptor ? fstat(t.descriptor, &info) == 0
                                                                : stat(t.path.c_str(), &info) == 0;
+  // A character device (/dev/null, a terminal) takes each write as it comes, from any number
+  // of writers; a regular file or a FIFO would have one output's bytes lost among another's.
+  if (exists && S_ISCHR(info.st_mode)) return std::nullopt;
   if (exists) return FileIdentity{std::pair{info.st_dev, info.st_ino}};
   std::error_code error;
   return FileIdentity{

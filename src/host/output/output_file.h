@@ -19,7 +19,8 @@ struct OutputTarget {
 
 OutputTarget resolveOutput(const std::string& path);
 
-// Whether two output paths lead to one file (or to one that is still to be made).
+// Whether two output paths lead to one file (or to one that is still to be made) that one of
+// them would spoil for the other: a character device such as /dev/null is no such file.
 bool sameOutputFile(const std::string& a, const std::string& b);
 
 // An output file, opened when the run starts so that a path that cannot be written is known

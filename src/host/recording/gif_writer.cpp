@@ -1,120 +1,113 @@
 #include "host/recording/gif_writer.h"
 
-#include <gif_lib.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "host/recording/gif_lzw.h"
-
 namespace host {
 namespace {
 
-constexpr int kLargestSubBlock = 255;
+constexpr std::size_t kLargestSubBlock = 255;
 constexpr std::size_t kBytesHeld = std::size_t{256} << 10;
 
-}  // namespace
+constexpr std::uint8_t kExtension = 0x21, kImageSeparator = 0x2C, kTrailer = 0x3B;
+constexpr std::uint8_t kGraphicControl = 0xF9, kApplication = 0xFF;
+// The screen descriptor's flags: a global colour table of 16 (2 to the power 3 + 1), colours
+// of 8 bits.
+constexpr std::uint8_t kGlobalTableOf16 = 0x80 | 0x70 | 0x03;
+// The graphic control's flags: the next image is drawn over this one; and a transparent index.
+constexpr std::uint8_t kDrawnOver = 1 << 2, kHasTransparent = 1;
 
-GifWriter::~GifWriter() {
-  abandon();
-}
+}  // namespace
 
 void GifWriter::abandon() {
   stream_ = nullptr;
   held_.clear();
-  if (gif_ == nullptr) return;
-  int ignored = 0;
-  EGifCloseFile(gif_, &ignored);  // frees the library's state; what it writes goes nowhere
-  gif_ = nullptr;
 }
 
-int GifWriter::write(GifFileType* gif, const std::uint8_t* bytes, int count) {
-  auto* self = static_cast<GifWriter*>(gif->UserData);
-  if (self->stream_ == nullptr || self->writeError_ != 0) return 0;
-  self->held_.insert(self->held_.end(), bytes, bytes + count);
-  if (self->held_.size() >= kBytesHeld) self->writeHeld();
-  return self->writeError_ == 0 ? count : 0;
+void GifWriter::put(const std::uint8_t* bytes, std::size_t count) {
+  if (stream_ == nullptr || writeError_ != 0) return;
+  held_.insert(held_.end(), bytes, bytes + count);
+  bytes_ += count;
+  if (held_.size() >= kBytesHeld) writeHeld();
 }
 
-void GifWriter::writeHeld() {
-  if (stream_ == nullptr || writeError_ != 0 || held_.empty()) return;
-  errno = 0;
-  if (std::fwrite(held_.data(), 1, held_.size(), stream_) != held_.size()) {
-    writeError_ = errno != 0 ? errno : EIO;
+void GifWriter::put16(int value) {
+  const std::uint8_t bytes[] = {static_cast<std::uint8_t>(value),
+                                static_cast<std::uint8_t>(value >> 8)};
+  put(bytes, 2);
+}
+
+std::string GifWriter::writeHeld() {
+  if (stream_ != nullptr && writeError_ == 0 && !held_.empty()) {
+    errno = 0;
+    if (std::fwrite(held_.data(), 1, held_.size(), stream_) != held_.size()) {
+      writeError_ = errno != 0 ? errno : EIO;
+    }
   }
   held_.clear();
-}
-
-std::string GifWriter::failure(int giflibError) const {
-  if (writeError_ != 0) return std::strerror(writeError_);
-  const char* text = GifErrorString(giflibError);
-  return text != nullptr ? text : "the GIF library failed";
+  return writeError_ != 0 ? std::strerror(writeError_) : "";
 }
 
 std::string GifWriter::begin(std::FILE* stream, int width, int height,
                              const std::array<Rgb8, 16>& colours) {
   stream_ = stream;
-  int error = 0;
-  gif_ = EGifOpen(this, write, &error);
-  if (gif_ == nullptr) return failure(error);
-  EGifSetGifVersion(gif_, true);  // for the extensions: the delays, transparency, looping
-  GifColorType table[16];
-  for (int i = 0; i < 16; ++i) table[i] = {colours[i].red, colours[i].green, colours[i].blue};
-  ColorMapObject* map = GifMakeMapObject(16, table);
-  if (map == nullptr) return failure(E_GIF_ERR_NOT_ENOUGH_MEM);
-  const bool described = EGifPutScreenDesc(gif_, width, height, 8, 0, map) == GIF_OK;
-  GifFreeMapObject(map);
-  if (!described) return failure(gif_->Error);
-  // Play for ever: the application extension that players read as a loop count, 0.
-  static const std::uint8_t kApplication[] = {'N', 'E', 'T', 'S', 'C', 'A',
-                                              'P', 'E', '2', '.', '0'};
-  static const std::uint8_t kLoopForEver[] = {1, 0, 0};
-  if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
-      EGifPutExtensionBlock(gif_, sizeof kApplication, kApplication) != GIF_OK ||
-      EGifPutExtensionBlock(gif_, sizeof kLoopForEver, kLoopForEver) != GIF_OK ||
-      EGifPutExtensionTrailer(gif_) != GIF_OK) {
-    return failure(gif_->Error);
+  bytes_ = 0;
+  writeError_ = 0;
+  static const std::uint8_t kSignature[] = {'G', 'I', 'F', '8', '9', 'a'};
+  put(kSignature, sizeof kSignature);
+  put16(width);
+  put16(height);
+  const std::uint8_t screen[] = {kGlobalTableOf16, 0, 0};  // background 0, square pixels
+  put(screen, sizeof screen);
+  for (const Rgb8& c : colours) {
+    const std::uint8_t rgb[] = {c.red, c.green, c.blue};
+    put(rgb, sizeof rgb);
   }
-  return "";
+  // Play for ever: the application extension that players read as a loop count, 0.
+  static const std::uint8_t kLoopForEver[] = {
+      kExtension, kApplication, 11,  'N', 'E', 'T', 'S', 'C', 'A', 'P',
+      'E',        '2',          '.', '0', 3,   1,   0,   0,   0};
+  put(kLoopForEver, sizeof kLoopForEver);
+  return writeError_ != 0 ? std::strerror(writeError_) : "";
 }
 
 std::string GifWriter::add(const EncodedImage& image, int delayCentiseconds) {
-  GraphicsControlBlock control{};
-  control.DisposalMode = DISPOSE_DO_NOT;  // the next image is drawn over this one
-  control.UserInputFlag = false;
-  control.DelayTime = delayCentiseconds;
-  control.TransparentColor = image.transparent >= 0 ? image.transparent : NO_TRANSPARENT_COLOR;
-  GifByteType extension[4];
-  EGifGCBToExtension(&control, extension);
-  if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) != GIF_OK ||
-      EGifPutImageDesc(gif_, image.left, image.top, image.width, image.height, false, nullptr) !=
-          GIF_OK) {
-    return failure(gif_->Error);
-  }
-  // The code stream in sub-blocks, each led by its length, as the library passes them on.
-  GifByteType block[1 + kLargestSubBlock];
-  bool first = true;
+  const bool transparent = image.transparent >= 0;
+  const std::uint8_t control[] = {
+      kExtension,
+      kGraphicControl,
+      4,
+      static_cast<std::uint8_t>(kDrawnOver | (transparent ? kHasTransparent : 0)),
+      static_cast<std::uint8_t>(delayCentiseconds),
+      static_cast<std::uint8_t>(delayCentiseconds >> 8),
+      static_cast<std::uint8_t>(transparent ? image.transparent : 0),
+      0};
+  put(control, sizeof control);
+  put(&kImageSeparator, 1);
+  put16(image.left);
+  put16(image.top);
+  put16(image.width);
+  put16(image.height);
+  const std::uint8_t flagsAndCodeSize[] = {0, static_cast<std::uint8_t>(image.codeSize)};
+  put(flagsAndCodeSize, sizeof flagsAndCodeSize);
+  // The code stream in sub-blocks, each led by its length, and an empty one to end it.
   for (std::size_t at = 0; at < image.codes.size(); at += kLargestSubBlock) {
-    const std::size_t length = std::min<std::size_t>(kLargestSubBlock, image.codes.size() - at);
-    block[0] = static_cast<GifByteType>(length);
-    std::memcpy(block + 1, image.codes.data() + at, length);
-    const int result = first ? EGifPutCode(gif_, GifLzwCompressor::kMinimumCodeSize, block)
-                             : EGifPutCodeNext(gif_, block);
-    if (result != GIF_OK) return failure(gif_->Error);
-    first = false;
+    const auto length =
+        static_cast<std::uint8_t>(std::min(kLargestSubBlock, image.codes.size() - at));
+    put(&length, 1);
+    put(image.codes.data() + at, length);
   }
-  if (EGifPutCodeNext(gif_, nullptr) != GIF_OK) return failure(gif_->Error);
-  return "";
+  const std::uint8_t blockEnd = 0;
+  put(&blockEnd, 1);
+  return writeError_ != 0 ? std::strerror(writeError_) : "";
 }
 
 std::string GifWriter::end() {
-  int error = 0;
-  const bool closed = EGifCloseFile(gif_, &error) == GIF_OK;
-  gif_ = nullptr;
-  writeHeld();
-  if (!closed || writeError_ != 0) return failure(error);
-  return "";
+  put(&kTrailer, 1);
+  const std::string failure = writeHeld();
+  stream_ = nullptr;
+  return failure;
 }
 
 }  // namespace host

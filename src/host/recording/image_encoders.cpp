@@ -32,7 +32,8 @@ int ImageEncoders::threadsForThisMachine() {
 }
 
 ImageEncoders::ImageEncoders(int threads, Sink sink) : sink_(std::move(sink)) {
-  const int slots = threads == 0 ? 1 : threads * kSlotsPerThread;
+  const int slots =
+      threads == 0 ? static_cast<int>(ImageEncoder::kTogether) : threads * kSlotsPerThread;
   for (int i = 0; i < slots; ++i) slots_.push_back(std::make_unique<Slot>());
   // Requests to end the program (SIGINT, SIGTERM) must reach the frame loop's thread, which
   // waits for them: the encoders take no signal at all.
@@ -54,11 +55,10 @@ ImageEncoders::~ImageEncoders() {
 }
 
 void ImageEncoders::submit() {
-  Slot& s = slot(submitted_++);
+  ++submitted_;
   if (threads_.empty()) {
-    inline_.encode(s.cut, s.image);
-    sink_(s.image);
-    written_.store(submitted_, std::memory_order_relaxed);
+    // Held until there are enough to encode together, or until the drain.
+    if (submitted_ - written_.load(std::memory_order_relaxed) == slots_.size()) encodeHeld();
     return;
   }
   handedIn_.store(submitted_);
@@ -73,23 +73,39 @@ void ImageEncoders::wakeOne() {
   work_.notify_one();
 }
 
-// The next image waiting, claimed for this thread; false when there is none.
-bool ImageEncoders::claim(std::uint64_t& sequence) {
+// The next images waiting, up to as many as an encoder takes together, claimed for this
+// thread; 0 when there is none.
+std::uint64_t ImageEncoders::claim(std::uint64_t& sequence) {
   sequence = taken_.load(std::memory_order_relaxed);
-  while (sequence < handedIn_.load(std::memory_order_acquire)) {
-    if (taken_.compare_exchange_weak(sequence, sequence + 1, std::memory_order_acquire,
+  for (;;) {
+    const std::uint64_t waiting = handedIn_.load(std::memory_order_acquire);
+    if (sequence >= waiting) return 0;
+    const std::uint64_t count =
+        std::min<std::uint64_t>(waiting - sequence, ImageEncoder::kTogether);
+    if (taken_.compare_exchange_weak(sequence, sequence + count, std::memory_order_acquire,
                                      std::memory_order_relaxed)) {
-      return true;
+      return count;
     }
   }
-  return false;
+}
+
+// Images from `first` on, `count` of them, encoded together.
+void ImageEncoders::encode(ImageEncoder& encoder, std::uint64_t first, std::uint64_t count) {
+  const ImageCut* cuts[ImageEncoder::kTogether];
+  EncodedImage* images[ImageEncoder::kTogether];
+  for (std::uint64_t i = 0; i < count; ++i) {
+    cuts[i] = &slot(first + i).cut;
+    images[i] = &slot(first + i).image;
+  }
+  encoder.encodeTogether(std::span(cuts, count), std::span(images, count));
 }
 
 void ImageEncoders::work() {
   ImageEncoder encoder;
   for (;;) {
     std::uint64_t sequence = 0;
-    if (!claim(sequence)) {
+    const std::uint64_t count = claim(sequence);
+    if (count == 0) {
       std::unique_lock lock(mutex_);
       // Counted asleep before looking a last time, as the frame loop hands an image in before
       // it looks whether anyone is awake: one of the two sees the other.
@@ -102,9 +118,10 @@ void ImageEncoders::work() {
     if (taken_.load() < handedIn_.load() && awake_.load() < static_cast<int>(threads_.size())) {
       wakeOne();
     }
-    Slot& s = slot(sequence);
-    encoder.encode(s.cut, s.image);
-    s.encoded.store(true, std::memory_order_release);
+    encode(encoder, sequence, count);
+    for (std::uint64_t i = 0; i < count; ++i) {
+      slot(sequence + i).encoded.store(true, std::memory_order_release);
+    }
     writeInOrder();
   }
 }
@@ -136,7 +153,17 @@ ImageCut& ImageEncoders::nextCut() {
 }
 
 void ImageEncoders::drain() {
+  if (threads_.empty()) encodeHeld();
   waitForWritten(submitted_);
+}
+
+// With no threads: the images submitted and not yet written, encoded and written now.
+void ImageEncoders::encodeHeld() {
+  const std::uint64_t first = written_.load(std::memory_order_relaxed);
+  if (first == submitted_) return;
+  encode(inline_, first, submitted_ - first);
+  for (std::uint64_t i = first; i < submitted_; ++i) sink_(slot(i).image);
+  written_.store(submitted_, std::memory_order_relaxed);
 }
 
 }  // namespace host

@@ -23,7 +23,8 @@ class ImageEncoders {
   // while there are threads.
   using Sink = std::function<void(const EncodedImage&)>;
 
-  // `threads` 0: each image is encoded and written at once, on the caller's thread.
+  // `threads` 0: the images are encoded and written on the caller's thread, a few at a time
+  // (as many as are encoded together), and the rest at the drain.
   ImageEncoders(int threads, Sink sink);
   ImageEncoders(const ImageEncoders&) = delete;
   ImageEncoders& operator=(const ImageEncoders&) = delete;
@@ -49,7 +50,9 @@ class ImageEncoders {
   };
   Slot& slot(std::uint64_t sequence) { return *slots_[sequence % slots_.size()]; }
   void work();
-  bool claim(std::uint64_t& sequence);
+  std::uint64_t claim(std::uint64_t& sequence);
+  void encode(ImageEncoder& encoder, std::uint64_t first, std::uint64_t count);
+  void encodeHeld();
   void wakeOne();
   void writeInOrder();
   void waitForWritten(std::uint64_t count);

@@ -17,13 +17,13 @@ std::string ToggledRecording::start() {
   namespace fs = std::filesystem;
   std::error_code error;
   for (int n = 1;; ++n) {
-    name_ = "smear-" + std::to_string(n) + ".gif";
+    name_ = "smear-" + std::to_string(n) + "." + formatName(format_);
     if (!fs::exists(name_, error)) break;
   }
   if (const std::string failure = file_.open(name_); !failure.empty()) {
     return told("no recording: " + failure);
   }
-  recorder_ = std::make_unique<GifRecorder>(file_, framesPerImage_);
+  recorder_ = std::make_unique<ScreenRecorder>(file_, framesPerImage_, format_);
   told("recording to " + fs::absolute(name_, error).string());
   return "";
 }

@@ -4,16 +4,18 @@
 #include <string>
 
 #include "host/output/output_file.h"
-#include "host/recording/gif_recorder.h"
+#include "host/recording/screen_recorder.h"
 #include "platform/vga.h"
 
 namespace host {
 
 // A recording that a host key starts and stops, each into a file of its own: the first
-// smear-N.gif not taken in the current directory, beside the screenshots.
+// smear-N.gif (or .webp) not taken in the current directory, beside the screenshots.
 class ToggledRecording {
  public:
-  explicit ToggledRecording(std::uint64_t framesPerImage) : framesPerImage_(framesPerImage) {}
+  explicit ToggledRecording(std::uint64_t framesPerImage,
+                            RecordingFormat format = RecordingFormat::Gif)
+      : framesPerImage_(framesPerImage), format_(format) {}
 
   bool active() const { return recorder_ != nullptr; }
   const std::string& name() const { return name_; }  // while active
@@ -31,9 +33,10 @@ class ToggledRecording {
 
  private:
   std::uint64_t framesPerImage_;
+  RecordingFormat format_;
   std::string name_;
   OutputFile file_;
-  std::unique_ptr<GifRecorder> recorder_;
+  std::unique_ptr<ScreenRecorder> recorder_;
 };
 
 }  // namespace host

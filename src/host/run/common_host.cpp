@@ -12,17 +12,26 @@
 #include "host/posix/standard_descriptors.h"
 #include "host/posix/write_all.h"
 #include "host/run/second_processor.h"
+#include "host/shared/number_text.h"
 #include "host/shared/screen_image.h"
 #include "platform/pc.h"
 
 namespace host {
+namespace {
+
+// A recording expected to take more than this is said so at the start.
+constexpr std::uint64_t kLargeRecording = 1'000'000'000;
+
+}  // namespace
+
 CommonHost::CommonHost(const Options& options, RunFiles& files)
     : options_(options),
       script_(options.keys),
       files_(files),
       stderrIsTerminal_(isatty(2) == 1 && !standardDescriptorWasClosed(2)) {
   if (files.record.isOpen()) {
-    recorder_ = std::make_unique<GifRecorder>(files.record, options.framesPerImage);
+    recorder_ = std::make_unique<ScreenRecorder>(files.record, options.framesPerImage,
+                                                 options.recordingFormat());
   }
 }
 
@@ -85,8 +94,15 @@ void CommonHost::consoleOutput(std::uint8_t byte) {
 }
 
 void CommonHost::showProgress(std::uint64_t totalFrames) {
-  if (totalFrames > 0 && stderrIsTerminal_) {
-    progress_ = std::make_unique<ProgressLine>(totalFrames, true);
+  if (totalFrames == 0 || !stderrIsTerminal_) return;
+  progress_ =
+      std::make_unique<ProgressLine>(totalFrames, true, recorder_.get(), options_.framesPerImage);
+  if (!recorder_) return;
+  const std::uint64_t expected = ProgressLine::expectedRecordingBytes(
+      recorder_->format(), totalFrames, options_.framesPerImage);
+  if (expected > kLargeRecording) {
+    std::fprintf(stderr, "smear: the recording of %s frames will be about %s\n",
+                 withThousands(totalFrames).c_str(), ProgressLine::bytesText(expected).c_str());
   }
 }
 
@@ -122,7 +138,7 @@ std::string CommonHost::complete() {
     const std::string error = recorder_->finish(platform::pc.vga);
     if (!error.empty() && failure_.empty()) failure_ = error;
   }
-  if (progress_) progress_->clear();
+  if (progress_) progress_->finish(polls_);
   std::fflush(stderr);
   return failure_;
 }

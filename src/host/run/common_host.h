@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "host/recording/gif_recorder.h"
+#include "host/recording/screen_recorder.h"
 #include "host/run/options.h"
 #include "host/run/progress_line.h"
 #include "host/run/run_files.h"
@@ -52,7 +52,7 @@ class CommonHost : public platform::Host, public program::Observer {
 
  private:
   RunFiles& files_;
-  std::unique_ptr<GifRecorder> recorder_;
+  std::unique_ptr<ScreenRecorder> recorder_;
   std::string failure_;
   bool stdoutBroken_ = false;
   bool stderrIsTerminal_ = false;

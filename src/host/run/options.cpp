@@ -4,307 +4,160 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
 #include "host/output/output_file.h"
-#include "host/shared/option_numbers.h"
-#include "platform/key_names.h"
+#include "host/run/options_documents.h"
+#include "host/run/options_table.h"
 #include "program/exit_status.h"
 
 namespace host {
 namespace {
 
-// "X.YY": the major version, and the minor as two decimal places (6.22, 2.1 = 2.10).
-std::optional<platform::DosVersion> parseDosVersion(const std::string& text) {
-  const auto dot = text.find('.');
-  const std::string majorText = text.substr(0, dot);
-  const std::string minorText = dot == std::string::npos ? "" : text.substr(dot + 1);
-  if (majorText.empty() || majorText.size() > 2 || minorText.size() > 2) return std::nullopt;
-  if (dot != std::string::npos && minorText.empty()) return std::nullopt;
-  for (char c : majorText + minorText) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
-  platform::DosVersion v;
-  v.major = std::stoi(majorText);
-  v.minor = minorText.empty() ? 0 : std::stoi(minorText) * (minorText.size() == 1 ? 10 : 1);
-  return v;
+// An option of the table as the parser saw it: its value, or whether a flag was set.
+struct GivenOption {
+  const OptionSpec* spec = nullptr;
+  std::string value{};
+  bool flag = false;
+  CLI::Option* parsed = nullptr;
+  bool present() const { return parsed != nullptr && parsed->count() > 0; }
+};
+
+// --- declaring ---------------------------------------------------------------------------------
+
+CLI::Validator numberCheck(const NumberRange& range) {
+  return CLI::Validator([&range](std::string& text) { return numberProblem(text, range); }, "");
 }
 
-// A number option's check, whose message says what the option accepts.
-CLI::Validator numberFrom(const NumberRange& range) {
-  return CLI::Validator([range](std::string& text) { return numberProblem(text, range); }, "");
-}
-
-// The words of what is accepted are kept by the check itself: a range's words are only a view.
-CLI::Validator numberFrom(double lowest, double highest, std::string accepted) {
+// Said of a value as the parser says it of any set: "cga not in {vga,ega}"; of an optional one
+// as "'symbol' is not a mode; give auto, kitty, sixel or symbols".
+CLI::Validator wordsCheck(const OptionSpec& spec) {
+  const bool optional = spec.value == OptionValue::Optional;
+  const std::vector<std::string_view> words = wordsOf(spec);
+  const std::string problem = optional ? "' is not a " + std::string(spec.valueName) + "; give " +
+                                             joined(words, ", ", " or ")
+                                       : " not in {" + joined(words, ",", ",") + "}";
   return CLI::Validator(
-      [lowest, highest, accepted = std::move(accepted)](std::string& text) {
-        return numberProblem(text, NumberRange{lowest, highest, accepted});
+      [words, optional, problem](std::string& text) -> std::string {
+        if (std::find(words.begin(), words.end(), text) != words.end()) return {};
+        if (optional && text.empty()) return {};
+        return optional ? "'" + text + problem : text + problem;
       },
       "");
 }
 
-// An X window's id as xwininfo and screen savers write it: decimal, or hexadecimal after 0x.
-std::optional<std::uint32_t> parseWindowId(const std::string& text) {
-  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-  const char* first = text.data() + (hex ? 2 : 0);
-  const char* end = text.data() + text.size();
-  std::uint32_t id = 0;
-  const auto [rest, error] = std::from_chars(first, end, id, hex ? 16 : 10);
-  // from_chars takes a sign; an id has none.
-  if (first == end || *first == '-' || *first == '+' || error != std::errc() || rest != end ||
-      id == 0) {
-    return std::nullopt;
+// Each option of the table, bound to its place in `given`; CLI11 reads the words of the
+// command line and checks each value alone.
+void declareOptions(CLI::App& app, std::vector<GivenOption>& given) {
+  for (GivenOption& option : given) {
+    const OptionSpec& spec = *option.spec;
+    std::string names(spec.name);
+    if (!spec.shortName.empty()) names = std::string(spec.shortName) + "," + names;
+    if (spec.name == "--help") {
+      option.parsed = app.set_help_flag(names, std::string(spec.summary));
+      continue;
+    }
+    if (spec.value == OptionValue::None) {
+      option.parsed = app.add_flag(names, option.flag);
+      continue;
+    }
+    CLI::Option* parsed = app.add_option(names, option.value);
+    const std::string_view value = spec.words.empty() ? spec.valueName : spec.words;
+    if (spec.value == OptionValue::Optional) {
+      parsed->expected(0, 1)->type_name("[=" + std::string(value) + "]");
+    } else {
+      parsed->type_name(std::string(value));
+    }
+    if (!spec.words.empty()) parsed->check(wordsCheck(spec));
+    if (spec.range != nullptr) parsed->check(numberCheck(*spec.range));
+    option.parsed = parsed;
   }
-  return id;
 }
 
-// An image is shown for as many milliseconds as it has frames, and GIF counts a delay in
-// hundredths of a second, in 16 bits.
-constexpr int kMostFramesPerImage = 655350;
+// --- reading and checking ----------------------------------------------------------------------
 
-HandleChoice handleChoice(const std::string& s) {
-  return s == "console"  ? HandleChoice::Console
-         : s == "stream" ? HandleChoice::Stream
-                         : HandleChoice::Auto;
+const GivenOption& given(const std::vector<GivenOption>& options, std::string_view name) {
+  for (const GivenOption& option : options) {
+    if (option.spec->name == name) return option;
+  }
+  std::abort();  // the table has every name that the parser asks for
 }
 
-}  // namespace
+// Each option given, into `o`, in the table's order: empty, or what was wrong.
+std::string readOptions(const std::vector<GivenOption>& options, Options& o) {
+  for (const GivenOption& option : options) {
+    const OptionSpec& spec = *option.spec;
+    if (!option.present() || (spec.value == OptionValue::None && !option.flag)) continue;
+    if (spec.takesFile()) {
+      if (option.value.empty()) return std::string(spec.name) + ": the file name is empty";
+      o.*spec.file = option.value;
+    } else if (spec.read != nullptr) {
+      if (const std::string problem = spec.read(option.value, o); !problem.empty()) {
+        return std::string(spec.name) + ": " + problem;
+      }
+    }
+  }
+  return "";
+}
 
-ParseOutcome parseOptions(int argc, char** argv) {
-  CLI::App app{
-      "smear: paints filled blobs of random colour along a wandering curve on a 640 x 480, "
-      "16-colour screen and drags the picture along it, until a key is pressed (\"?\" shows "
-      "the credit line first).",
-      "smear"};
-  app.get_formatter()->column_width(34);
-  Options o;
-  std::string keys, video = "vga", dosVersion = "6.22", keyboard = "enhanced";
-  std::string stdinChoice = "auto", stdoutChoice = "auto", terminalMode;
-  std::uint32_t dataArea = 65536;
-  std::uint64_t frames = 0;
-  bool versionAsked = false;
+// The options of the table that name an output file, with the file each names (empty: none).
+std::vector<std::pair<std::string_view, const std::string*>> outputFiles(const Options& o) {
+  std::vector<std::pair<std::string_view, const std::string*>> files;
+  for (const OptionSpec& spec : optionTable()) {
+    if (spec.takesFile()) files.emplace_back(spec.name, &(o.*spec.file));
+  }
+  return files;
+}
 
-  app.add_flag("--headless", o.headless,
-               "No window: the screen exists only in memory (keys: see below)");
-  app.add_option("--keys", keys,
-                 "Scripted key presses N:KEY,... (KEY typed just before the N-th poll of the "
-                 "frame loop)");
-  app.add_option("--frames", frames, "End after N frames, as the key script N:Esc does")
-      ->check(numberFrom(1, 1e15, "a whole number of frames from 1"))
-      ->type_name("N");
-  app.add_option("--trace", o.traceFile,
-                 "Write one tab-separated line per frame to FILE (-: standard output)")
-      ->type_name("FILE");
-  app.add_option("--screenshot", o.screenshotFile,
-                 "Write the screen as a PNG to FILE when the program's ending begins")
-      ->type_name("FILE");
-  app.add_option("--record", o.recordFile,
-                 "Record the run as an animated GIF in FILE (-: standard output)")
-      ->type_name("FILE");
-  app.add_option("--record-every", o.framesPerImage,
-                 "A recording's image after every N-th frame, each shown N ms")
-      ->check(
-          numberFrom(1, kMostFramesPerImage,
-                     "a whole number of frames from 1 to " + std::to_string(kMostFramesPerImage)))
-      ->type_name("N")
-      ->default_str("20");
-  app.add_option("--video", video, "The display adapter")
-      ->check(CLI::IsMember({"vga", "ega"}))
-      ->default_str("vga");
-  app.add_option("--dos-version", dosVersion, "The DOS version the program is told (X.YY)")
-      ->default_str("6.22");
-  app.add_option("--data-area", dataArea, "Bytes DOS makes available for the data area")
-      ->check(numberFrom(0, 65536, "a whole number of bytes from 0 to 65536"))
-      ->type_name("BYTES")
-      ->default_str("65536");
-  app.add_option("--keyboard", keyboard, "Whether the keyboard BIOS has the extended functions")
-      ->check(CLI::IsMember({"enhanced", "basic"}))
-      ->default_str("enhanced");
-  app.add_option("--stdin", stdinChoice, "Whether DOS handle 0 is the console or the real stream")
-      ->check(CLI::IsMember({"auto", "console", "stream"}))
-      ->default_str("auto");
-  app.add_option("--stdout", stdoutChoice, "Whether DOS handle 1 is the console or the real stream")
-      ->check(CLI::IsMember({"auto", "console", "stream"}))
-      ->default_str("auto");
-  app.add_option("--scale", o.scale,
-                 "Window: a whole scale factor (default: the largest that fits)")
-      ->check(numberFrom(1, 16, "a whole number from 1 to 16"))
-      ->type_name("N");
-  app.add_flag("--fullscreen", o.fullscreen, "Window: start in fullscreen");
-  app.add_option("--fps", o.framesPerSecond,
-                 "Window and terminal: frames per second (0: as fast as this machine draws)")
-      ->check(numberFrom(kFramesPerSecondRange))
-      ->type_name("N")
-      ->default_str("1000");
-  app.add_option("--terminal", terminalMode,
-                 "Run in this terminal instead of a window: =auto (or nothing) the best graphics "
-                 "it answers to, =kitty, =sixel or =symbols (coloured character cells)")
-      ->expected(0, 1)
-      ->check(CLI::Validator(
-          [](std::string& mode) -> std::string {
-            for (const char* known : {"", "auto", "kitty", "sixel", "symbols"}) {
-              if (mode == known) return {};
-            }
-            return "'" + mode + "' is not a mode; give auto, kitty, sixel or symbols";
-          },
-          ""))
-      ->type_name("[=auto|kitty|sixel|symbols]");
-  std::string windowId;
-  app.add_option("--window-id", windowId,
-                 "Draw into this existing X window (decimal or 0x hex), as a screen saver gives "
-                 "one; also XSCREENSAVER_WINDOW")
-      ->type_name("ID");
-  app.add_flag("--root", o.rootWindow,
-               "Draw into the root window (or the one --window-id or XSCREENSAVER_WINDOW names)");
-  app.add_flag("--version", versionAsked, "Print the version and end");
-  app.footer(
-      "Keys: in a window from the keyboard and the --keys script; headless from the script\n"
-      "alone. A redirected standard input (a file or a pipe, or --stdin stream) is read instead,\n"
-      "in either, one byte for each key; its end ends the program. When the program waits for a\n"
-      "key (after \"?\", at the key prompt) and the script has none left, a headless run\n"
-      "ends as at the end of redirected input, and a window waits for a real key or to be\n"
-      "closed.\n"
-      "\n"
-      "Window keys (the program never sees them):\n"
-      "  Alt-Enter            fullscreen on and off\n"
-      "  Pause                hold the picture until the next key, which only ends the pause\n"
-      "  PrtSc, Ctrl-Ins      save the screen as smear-N.png in the current directory (Ctrl-Ins\n"
-      "                       where the desktop takes PrtSc for itself)\n"
-      "  Ctrl-Up, Ctrl-Down   twice or half as many frames a second\n"
-      "  Ctrl-Del             start and stop a recording into smear-N.gif in the current\n"
-      "                       directory (an image every --record-every frames)\n"
-      "The window's title shows the speed once changed, a pause, a recording, and a saved\n"
-      "screenshot or recording.\n"
-      "In the terminal (--terminal), Ctrl-Up, Ctrl-Down and Pause act as in the window.\n"
-      "\n"
-      "Screen saver: --window-id ID, --root, or XSCREENSAVER_WINDOW in the environment draw into\n"
-      "a window the screen saver owns. It owns the input too: no key reaches the program, which\n"
-      "runs until SIGTERM ends it (status 143) and leaves the window as it was given.\n"
-      "\n"
-      "Output files: - is standard output; links are followed, FIFOs and devices written in\n"
-      "place, regular files written whole under a temporary name and renamed into place.\n"
-      "A recording that cannot be written on (a full disk) ends the run, status 3.\n"
-      "\n"
-      "A headless run of known length shows its progress on standard error, when that is a\n"
-      "terminal.\n"
-      "\n"
-      "Exit status: 0 when a key, the end of redirected input or of a key script, or closing the\n"
-      "window ended the program; the error number (5, 6, 7, 9, 11, 14, 16) after a run-time\n"
-      "error report; 2 for a bad command line; 3 when the host failed (no display, the display\n"
-      "went away, a given window that does not exist, a terminal too small or gone, a file that\n"
-      "cannot be written, a standard input that cannot be read); 120 \"Requires DOS 2.10 or\n"
-      "later\"; 121 \"Out of memory\" at start-up; 122 DOS below 2; 130, 143 and 129 after\n"
-      "SIGINT, SIGTERM and SIGHUP.");
-
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    std::cout << app.help();
-    return {std::nullopt, program::kExitNormal};
-  } catch (const CLI::ParseError& e) {
-    std::cerr << "smear: " << e.what() << "\nRun 'smear --help' for the options.\n";
-    return {std::nullopt, program::kExitBadCommandLine};
-  }
-
-  if (versionAsked) {
-    std::cout << "smear " SMEAR_VERSION "\n";
-    return {std::nullopt, program::kExitNormal};
-  }
-
-  auto fail = [](const std::string& message) {
-    std::cerr << "smear: " << message << "\nRun 'smear --help' for the options.\n";
-    return ParseOutcome{std::nullopt, program::kExitBadCommandLine};
-  };
-  if (!keys.empty() || app.count("--keys") > 0) {
-    auto parsed = parseKeyScript(keys);
-    if (auto* error = std::get_if<std::string>(&parsed)) return fail("--keys: " + *error);
-    o.keys = std::get<std::vector<ScriptedKey>>(parsed);
-  }
-  if (frames > 0) {
-    // After the script's own keys for that poll, so that the first key given still wins.
-    const ScriptedKey escape{frames, *platform::keyCodeForName("Esc")};
-    o.keys.insert(std::upper_bound(
-                      o.keys.begin(), o.keys.end(), escape,
-                      [](const ScriptedKey& a, const ScriptedKey& b) { return a.poll < b.poll; }),
-                  escape);
-  }
-  const auto version = parseDosVersion(dosVersion);
-  if (!version) {
-    return fail("--dos-version: '" + dosVersion +
-                "' is not a version; give X.YY, for example 6.22, 3.3 or 2.05");
-  }
-  if (app.count("--trace") > 0 && o.traceFile.empty())
-    return fail("--trace: the file name is empty");
-  if (app.count("--screenshot") > 0 && o.screenshotFile.empty()) {
-    return fail("--screenshot: the file name is empty");
-  }
-  if (app.count("--record") > 0 && o.recordFile.empty()) {
-    return fail("--record: the file name is empty");
-  }
-  // Two writers of one file: one of them would be lost.
-  const std::pair<const char*, const std::string*> outputs[] = {
-      {"--trace", &o.traceFile}, {"--screenshot", &o.screenshotFile}, {"--record", &o.recordFile}};
-  for (std::size_t i = 0; i < std::size(outputs); ++i) {
-    for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
+// Two writers of one file: one of them would be lost.
+std::string oneWriterEach(const Options& o) {
+  const auto outputs = outputFiles(o);
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    for (std::size_t j = i + 1; j < outputs.size(); ++j) {
       const auto& [first, firstFile] = outputs[i];
       const auto& [second, secondFile] = outputs[j];
       if (!firstFile->empty() && !secondFile->empty() && sameOutputFile(*firstFile, *secondFile)) {
-        return fail(std::string(first) + " '" + *firstFile + "' and " + second + " '" +
-                    *secondFile + "' name one file; give each a file of its own");
+        return std::string(first) + " '" + *firstFile + "' and " + std::string(second) + " '" +
+               *secondFile + "' name one file; give each a file of its own";
       }
     }
   }
-  o.machine.dosVersion = *version;
-  o.machine.adapter = video == "ega" ? platform::VideoAdapter::Ega : platform::VideoAdapter::Vga;
-  o.machine.dataAreaBytes = dataArea;
-  o.machine.enhancedKeyboard = keyboard == "enhanced";
-  o.stdinChoice = handleChoice(stdinChoice);
-  o.stdoutChoice = handleChoice(stdoutChoice);
+  return "";
+}
 
-  if (app.count("--terminal") > 0) {
-    if (o.headless) return fail("--terminal and --headless exclude each other; give one of them");
-    for (const auto& [fd, stream] : {std::pair{0, "input"}, std::pair{1, "output"}}) {
-      if (isatty(fd) != 1) {
-        return fail(std::string("--terminal draws in the terminal of standard input and output, "
-                                "but standard ") +
-                    stream + " is not a terminal; run it from a terminal, or without --terminal");
-      }
-    }
-    o.terminal = terminalMode == "kitty"     ? TerminalMode::Kitty
-                 : terminalMode == "sixel"   ? TerminalMode::Sixel
-                 : terminalMode == "symbols" ? TerminalMode::Symbols
-                                             : TerminalMode::Auto;
-    if (const std::string why = outputIntoTerminal(o); !why.empty()) {
-      return fail(why + "; give it a file or a pipe");
+std::string terminalProblem(const Options& o) {
+  if (!o.terminal) return "";
+  if (o.headless) return "--terminal and --headless exclude each other; give one of them";
+  for (const auto& [fd, stream] : {std::pair{0, "input"}, std::pair{1, "output"}}) {
+    if (isatty(fd) != 1) {
+      return std::string(
+                 "--terminal draws in the terminal of standard input and output, but "
+                 "standard ") +
+             stream + " is not a terminal; run it from a terminal, or without --terminal";
     }
   }
-
-  if (app.count("--window-id") > 0) {
-    o.givenWindow = parseWindowId(windowId);
-    if (!o.givenWindow) {
-      return fail("--window-id: '" + windowId +
-                  "' is not a window id; give its number, decimal or 0x hex (as xwininfo "
-                  "shows it)");
-    }
-    // Screen savers add the window they give to a hack's own command, --root included.
-    o.rootWindow = false;
+  if (const std::string why = outputIntoTerminal(o); !why.empty()) {
+    return why + "; give it a file or a pipe";
   }
+  return "";
+}
+
+// The window given by --window-id, --root or a screen saver's XSCREENSAVER_WINDOW.
+std::string givenWindowProblem(Options& o) {
+  // Screen savers add the window they give to a hack's own command, --root included.
+  if (o.givenWindow) o.rootWindow = false;
   if ((o.headless || o.terminal) && o.drawsIntoGivenWindow()) {
-    return fail(std::string(o.rootWindow ? "--root" : "--window-id") +
-                " draws into a window, and " + (o.headless ? "--headless" : "--terminal") +
-                " into none; give one of them");
+    return std::string(o.rootWindow ? "--root" : "--window-id") + " draws into a window, and " +
+           (o.headless ? "--headless" : "--terminal") + " into none; give one of them";
   }
   // A screen saver names its window in the environment; the command line still decides.
   if (const char* variable = std::getenv("XSCREENSAVER_WINDOW");
       variable != nullptr && *variable != '\0' && !o.headless && !o.terminal && !o.givenWindow) {
     o.givenWindow = parseWindowId(variable);
     if (!o.givenWindow) {
-      return fail(std::string("XSCREENSAVER_WINDOW: '") + variable +
-                  "' is not a window id; it takes the window's number, decimal or 0x hex");
+      return std::string("XSCREENSAVER_WINDOW: '") + variable +
+             "' is not a window id; it takes the window's number, decimal or 0x hex";
     }
     o.rootWindow = false;
   }
@@ -312,40 +165,94 @@ ParseOutcome parseOptions(int argc, char** argv) {
   if (o.drawsIntoGivenWindow() && o.stdinChoice == HandleChoice::Auto) {
     o.stdinChoice = HandleChoice::Console;
   }
-  if (o.drawsIntoGivenWindow()) {
-    for (const char* option : {"--scale", "--fullscreen"}) {
-      if (app.count(option) > 0) {
-        std::cerr << "smear: warning: " << option
-                  << " has no effect in a given window (the picture fills it)\n";
-      }
-    }
-  }
+  return "";
+}
 
-  if (o.headless || o.terminal) {
-    const char* host = o.headless ? "--headless" : "--terminal";
-    std::vector<std::string> ignored;
-    for (const char* option : {"--scale", "--fullscreen", "--fps"}) {
-      // The terminal's speed is set as the window's.
-      if (o.terminal && std::string_view(option) == "--fps") continue;
-      if (app.count(option) > 0) ignored.emplace_back(option);
-    }
-    if (!ignored.empty()) {
-      std::string names = ignored.front();
-      for (std::size_t i = 1; i < ignored.size(); ++i) {
-        names += (i + 1 == ignored.size() ? " and " : ", ") + ignored[i];
-      }
-      const bool one = ignored.size() == 1;
-      std::cerr << "smear: warning: " << names << (one ? " has" : " have") << " no effect with "
-                << host << " (" << (one ? "it is" : "they are") << " for the window)\n";
+// A recording's format: what its name says, or --record-format; both, they must agree.
+std::string recordingFormatProblem(Options& o) {
+  const auto named = formatNamedBy(o.recordFile);
+  if (!named) return "";
+  if (o.recordFormat && *o.recordFormat != *named) {
+    const std::string given = formatName(*o.recordFormat);
+    return "--record '" + o.recordFile + "' names a " +
+           (*named == RecordingFormat::Gif ? "GIF" : "WebP") + " file, and --record-format " +
+           given + " another format; give a name ending in ." + given;
+  }
+  o.recordFormat = named;
+  return "";
+}
+
+// What the options given together make of the run, or why they cannot go together.
+std::string checkCombinations(Options& o) {
+  if (std::string problem = oneWriterEach(o); !problem.empty()) return problem;
+  if (std::string problem = recordingFormatProblem(o); !problem.empty()) return problem;
+  if (std::string problem = terminalProblem(o); !problem.empty()) return problem;
+  return givenWindowProblem(o);
+}
+
+// The options given that the run's host does without, each named in a warning.
+void warnOfIgnoredOptions(const std::vector<GivenOption>& options, const Options& o) {
+  const unsigned host = o.drawsIntoGivenWindow() ? kInGivenWindow
+                        : o.headless             ? kInHeadless
+                        : o.terminal             ? kInTerminal
+                                                 : kInWindow;
+  std::vector<std::string_view> ignored;
+  for (const GivenOption& option : options) {
+    if (option.present() && !option.spec->choosesHost && (option.spec->hosts & host) == 0) {
+      ignored.push_back(option.spec->name);
     }
   }
+  if (ignored.empty()) return;
+  if (host == kInGivenWindow) {
+    for (std::string_view name : ignored) {
+      std::cerr << "smear: warning: " << name
+                << " has no effect in a given window (the picture fills it)\n";
+    }
+    return;
+  }
+  std::string names(ignored.front());
+  for (std::size_t i = 1; i < ignored.size(); ++i) {
+    names += std::string(i + 1 == ignored.size() ? " and " : ", ") + std::string(ignored[i]);
+  }
+  const bool one = ignored.size() == 1;
+  std::cerr << "smear: warning: " << names << (one ? " has" : " have") << " no effect with "
+            << (host == kInHeadless ? "--headless" : "--terminal") << " ("
+            << (one ? "it is" : "they are") << " for the window)\n";
+}
+
+ParseOutcome refuse(const std::string& message) {
+  std::cerr << "smear: " << message << "\nRun 'smear --help' for the options.\n";
+  return ParseOutcome{std::nullopt, program::kExitBadCommandLine};
+}
+
+}  // namespace
+
+ParseOutcome parseOptions(int argc, char** argv) {
+  CLI::App app{std::string(programSummary()), "smear"};
+  std::vector<GivenOption> options;
+  for (const OptionSpec& spec : optionTable()) options.push_back(GivenOption{.spec = &spec});
+  declareOptions(app, options);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << helpText();
+    return {std::nullopt, program::kExitNormal};
+  } catch (const CLI::ParseError& e) {
+    return refuse(e.what());
+  }
+  if (given(options, "--version").flag) {
+    std::cout << "smear " SMEAR_VERSION "\n";
+    return {std::nullopt, program::kExitNormal};
+  }
+  Options o;
+  if (const std::string problem = readOptions(options, o); !problem.empty()) return refuse(problem);
+  if (const std::string problem = checkCombinations(o); !problem.empty()) return refuse(problem);
+  warnOfIgnoredOptions(options, o);
   return {o, 0};
 }
 
 std::string outputIntoTerminal(const Options& options) {
-  for (const auto& [option, path] : {std::pair{"--trace", &options.traceFile},
-                                     std::pair{"--screenshot", &options.screenshotFile},
-                                     std::pair{"--record", &options.recordFile}}) {
+  for (const auto& [option, path] : outputFiles(options)) {
     if (path->empty()) continue;
     const OutputTarget target = resolveOutput(*path);
     if (target.kind == OutputTarget::Kind::Descriptor && isatty(target.descriptor) == 1) {

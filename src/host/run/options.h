@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/posix/console_detection.h"
+#include "host/recording/recording_format.h"
 #include "host/shared/key_script.h"
 #include "platform/pc.h"
 
@@ -20,6 +21,9 @@ struct Options {
   std::string screenshotFile;
   std::string recordFile;
   std::uint64_t framesPerImage = 20;  // of a recording: --record-every
+  // --record-format, or what --record's name says; GIF when neither does.
+  std::optional<RecordingFormat> recordFormat;
+  RecordingFormat recordingFormat() const { return recordFormat.value_or(RecordingFormat::Gif); }
   platform::MachineConfig machine;
   HandleChoice stdinChoice = HandleChoice::Auto;
   HandleChoice stdoutChoice = HandleChoice::Auto;

@@ -36,11 +36,12 @@ std::variant<std::vector<ScriptedKey>, std::string> parseKeyScript(std::string_v
     if (name.empty()) return bad(entry, "the key is missing");
     const auto code = platform::keyCodeForName(name);
     if (!code) {
-      const bool known = platform::namesAKey(name);
-      std::string why = known ? "'" : "unknown key '";
-      why += name;
-      why += known ? "' sends no key code on a PC keyboard" : "'";
-      return bad(entry, why);
+      // The entry, quoted in front, names the key already.
+      if (const auto twice = platform::repeatedModifier(name); !twice.empty()) {
+        return bad(entry, std::string(twice) + " is given twice");
+      }
+      return bad(entry, platform::namesAKey(name) ? "the key sends no key code on a PC keyboard"
+                                                  : "unknown key");
     }
     keys.push_back(ScriptedKey{poll, *code});
     if (comma == std::string_view::npos) break;

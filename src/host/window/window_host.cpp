@@ -45,7 +45,7 @@ class WindowHost final : public CommonHost {
       : CommonHost(options, files),
         display_(display),
         pacer_(options.framesPerSecond, PaceClock::now()),
-        recording_(options.framesPerImage),
+        recording_(options.framesPerImage, options.recordingFormat()),
         nextPresent_(PaceClock::now()),
         nextEvents_(PaceClock::now()) {}
 
