@@ -4,8 +4,6 @@
 
 namespace numeric {
 
-constinit thread_local SoftwareArithmeticState softwareArithmetic;
-
 namespace software {
 
 void raisePendingConditions(unsigned conditions) {

@@ -24,7 +24,7 @@ namespace numeric {
 struct SoftwareArithmeticState {
   unsigned pendingConditions = 0;
 };
-extern constinit thread_local SoftwareArithmeticState softwareArithmetic;
+inline constinit thread_local SoftwareArithmeticState softwareArithmetic;
 
 namespace software {
 
