@@ -43,7 +43,8 @@ def parts(side):
         for b in json.load(open(f"{results}/{side}-parts-{r}.json"))["benchmarks"]:
             found.setdefault(b["name"], []).append(b["real_time"])
     return {k: statistics.median(v) for k, v in found.items()}
-print(f"| before and after, one core, taking turns, median of {rounds} | before | after |")
+print(f"| before and after, taking turns, median of {rounds}: the program on two cores and on "
+      f"one, the benchmarks on one | before | after |")
 print("|---|---|---|")
 for label, name in (("whole program, frames per second", "program"),
                     ("whole program, software arithmetic (NO87), frames per second", "no87"),
