@@ -1,6 +1,7 @@
 // The web page's figures in headless Chromium: frames a second with no cap, the time from the
 // start of the page's load to its first picture, the module's size, and the CPU that the
-// default speed (1,000 frames a second) costs. Run by scripts/web-benchmark.sh.
+// default speed (1,000 frames a second) costs, beside an older build's when SMEAR_WEB_BEFORE
+// names its folder (SMEAR_WEB_BEFORE_NAME: what to call it). Run by scripts/web-benchmark.sh.
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -29,7 +30,14 @@ function watchPage() {
     if (state && window.smearTimes.states[state] === undefined) {
       window.smearTimes.states[state] = performance.now();
     }
-  }).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-state'] });
+    // The answer to the question before a speed that flashes.
+    const asking = document.querySelector('[data-confirm]') !== null;
+    if (asking) window.smearTimes.asked = true;
+    if (!asking && window.smearTimes.asked && window.smearTimes.confirmed === undefined) {
+      window.smearTimes.confirmed = performance.now();
+    }
+  }).observe(document, { attributes: true, subtree: true,
+                         attributeFilter: ['data-state', 'data-confirm'] });
 }
 
 async function load(browser, address, query) {
@@ -68,14 +76,18 @@ const temporary = fs.mkdtempSync(path.join(os.tmpdir(), 'smear-web-benchmark-'))
 const server = await serveFolder(webDir);
 const browser = await launchBrowser('chromium', temporary);
 try {
-  // No cap: the frames from the program's start to its end.
+  // No cap, once confirmed: the frames from the confirmation to the program's end. Until then
+  // it ran at the default speed, a frame a millisecond.
   const rates = [];
   for (let i = 0; i < runs; ++i) {
     const page = await load(browser, server.address, `?fps=0&keys=${uncappedFrames}:Esc`);
+    await page.waitForSelector('[data-confirm]', { timeout: 60000 });
+    await page.click('#confirm-yes');
     await page.waitForFunction(() => document.documentElement.dataset.state === 'ended',
                                { timeout: 600000, polling: 100 });
-    const times = await page.evaluate(() => window.smearTimes.states);
-    rates.push(uncappedFrames / ((times.ended - times.running) / 1000));
+    const times = await page.evaluate(() => window.smearTimes);
+    const before = times.confirmed - times.states.running;
+    rates.push((uncappedFrames - before) / ((times.states.ended - times.confirmed) / 1000));
     await page.close();
   }
 
@@ -90,21 +102,34 @@ try {
   }
 
   // The default speed: the CPU of the browser's processes over some seconds of drawing, and
-  // the page's own main thread (where the program runs).
-  const page = await load(browser, server.address, '');
-  await page.waitForFunction(() => document.documentElement.dataset.state === 'running');
-  await new Promise((resolve) => setTimeout(resolve, 1000));
-  const pid = browser.process().pid;
-  const metricsBefore = await page.metrics();
-  const cpuBefore = browserCpuSeconds(pid);
-  const wallBefore = performance.now();
-  await new Promise((resolve) => setTimeout(resolve, cpuSeconds * 1000));
-  const wall = (performance.now() - wallBefore) / 1000;
-  const cpu = browserCpuSeconds(pid) - cpuBefore;
-  const metricsAfter = await page.metrics();
-  const mainThread = (metricsAfter.TaskDuration - metricsBefore.TaskDuration) / wall;
-  const framesShown = await page.$eval('#rate', (e) => e.textContent);
-  await page.close();
+  // the page's own main thread (where the program runs); the median of three, taking turns
+  // with an older build's page when SMEAR_WEB_BEFORE names its folder.
+  const cpuAtDefault = async (address) => {
+    const page = await load(browser, address, '');
+    await page.waitForFunction(() => document.documentElement.dataset.state === 'running');
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const pid = browser.process().pid;
+    const metricsBefore = await page.metrics();
+    const cpuBefore = browserCpuSeconds(pid);
+    const wallBefore = performance.now();
+    await new Promise((resolve) => setTimeout(resolve, cpuSeconds * 1000));
+    const wall = (performance.now() - wallBefore) / 1000;
+    const cpu = browserCpuSeconds(pid) - cpuBefore;
+    const metricsAfter = await page.metrics();
+    const mainThread = (metricsAfter.TaskDuration - metricsBefore.TaskDuration) / wall;
+    const framesShown = await page.$eval('#rate', (e) => e.textContent);
+    await page.close();
+    return { cpu: cpu / wall, mainThread, framesShown };
+  };
+  const older = process.env.SMEAR_WEB_BEFORE ? await serveFolder(process.env.SMEAR_WEB_BEFORE) : null;
+  const now = [], before = [];
+  for (let i = 0; i < 3; ++i) {
+    now.push(await cpuAtDefault(server.address));
+    if (older) before.push(await cpuAtDefault(older.address));
+  }
+  if (older) older.close();
+  const medianOf = (runs, what) => median(runs.map((run) => run[what]));
+  const framesShown = now[0].framesShown;
 
   const script = fs.readFileSync(path.join(webDir, 'smear.js'));
   const embedded = /data:application\/octet-stream;base64,([A-Za-z0-9+/=]+)/.exec(script.toString());
@@ -113,15 +138,21 @@ try {
   const percent = (share) => `${(share * 100).toFixed(1)} %`;
 
   const figures = [
-    ['frames a second, no cap (`?fps=0`, ' + uncappedFrames.toLocaleString('en-US') +
+    ['frames a second, no cap (`?fps=0` confirmed, ' + uncappedFrames.toLocaleString('en-US') +
      ' frames, median of ' + runs + ')', Math.round(median(rates)).toLocaleString('en-US')],
     ['start of the load to the first picture (median of ' + runs + ')',
      `${Math.round(median(starts))} ms`],
     ['the module (WebAssembly)', `${kb(wasm.length)}, ${kb(zlib.gzipSync(wasm, { level: 9 }).length)} gzipped`],
     ['smear.js, the module inside its script', `${kb(script.length)}, ${kb(zlib.gzipSync(script, { level: 9 }).length)} gzipped`],
-    [`CPU at the default speed (${framesShown}), all of the browser's processes`, percent(cpu / wall)],
-    ['CPU at the default speed, the page\'s main thread', percent(mainThread)],
+    [`CPU at the default speed (${framesShown}), all of the browser's processes (median of 3)`,
+     percent(medianOf(now, 'cpu'))],
+    ['CPU at the default speed, the page\'s main thread', percent(medianOf(now, 'mainThread'))],
   ];
+  if (older) {
+    const name = process.env.SMEAR_WEB_BEFORE_NAME || 'the older build';
+    figures.push([`the same, ${name}, taking turns: all processes`, percent(medianOf(before, 'cpu'))],
+                 [`the same, ${name}: the page's main thread`, percent(medianOf(before, 'mainThread'))]);
+  }
   console.log('| the web page, headless Chromium | |');
   console.log('|---|---|');
   for (const [what, value] of figures) console.log(`| ${what} | ${value} |`);

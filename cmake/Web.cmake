@@ -34,6 +34,12 @@ target_link_options(smear_web_tests PRIVATE -sSINGLE_FILE=1 -sENVIRONMENT=node
                     -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=4194304)
 gtest_discover_tests(smear_web_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 LABELS web)
 
+# The flash counter that chose the page's highest calm speed (scripts/flash-count.py), on
+# made-up screens.
+find_program(SMEAR_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+add_test(NAME flash_count COMMAND "${SMEAR_SYSTEM_PYTHON}"
+         "${PROJECT_SOURCE_DIR}/tests/web/flash_count_test.py")
+
 # The page in headless browsers, compared with the native program's screenshots.
 set(SMEAR_NATIVE_BINARY "${PROJECT_SOURCE_DIR}/build/release/smear" CACHE FILEPATH
     "The native program, whose screenshots the page's pictures are compared with")

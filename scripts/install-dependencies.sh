@@ -9,12 +9,13 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libpng-dev libsdl2-dev libcli11-dev console-data
           libchafa-dev libsixel-dev imagemagick
-          libgtest-dev libgmock-dev libbenchmark-dev)
+          libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev)
 packages+=(libwebp-dev)  # the recordings' WebP
 packages+=(libgif-dev)   # the tests read the recordings' GIF back with the GIF library
 if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(xvfb xdotool imagemagick x11-apps x11-utils libx11-dev clang libclang-rt-14-dev time
-             libsixel-bin)
+  packages+=(xvfb xdotool imagemagick x11-apps x11-utils libx11-dev clang libclang-rt-14-dev time)
+  # The terminal host in real terminals: emulators under Xvfb, multiplexers.
+  packages+=(xterm mlterm kitty tmux screen)
   packages+=(man-db desktop-file-utils appstream libxml2-utils dpkg-dev file mmdebstrap)
   packages+=(bash-completion zsh fish)  # the completions, tried in each shell
   packages+=(gifsicle)  # scripts/gif-size.sh: the GIF against the optimiser's
@@ -25,6 +26,7 @@ if [[ "${1:-}" == "--web" ]]; then
 fi
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=("${web_packages[@]}" chromium firefox-esr)
+  packages+=(python3-numpy python3-pil)  # the flash counter (scripts/flash-count.py)
   # npm comes with NodeSource's Node.js; Debian's has it in a package of its own.
   command -v npm >/dev/null || packages+=(npm)
 fi

@@ -136,6 +136,27 @@ TEST(EndToEnd, HelpAndTheReadmeTellTheWindowKeysAndWhereKeysComeFrom) {
   }
 }
 
+// Faster than 3,000 frames a second parts of the picture flash more than 3 times a second
+// (scripts/flash-count.py): --help, the manual page and the README say so, however their lines
+// are broken.
+TEST(EndToEnd, HelpTheManualAndTheReadmeWarnOfFlashing) {
+  const auto oneLine = [](std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    text.erase(
+        std::unique(text.begin(), text.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
+        text.end());
+    return text;
+  };
+  const std::string texts[] = {oneLine(runSmear({"--help"}).out),
+                               oneLine(readFile(SMEAR_SOURCE_DIR "/data/smear.6.in")),
+                               oneLine(readFile(SMEAR_SOURCE_DIR "/README.md"))};
+  for (const std::string& text : texts) {
+    EXPECT_NE(text.find("Photosensitivity: faster than 3"), std::string::npos)
+        << text.substr(0, 60);
+    EXPECT_NE(text.find("photosensitive epilepsy"), std::string::npos) << text.substr(0, 60);
+  }
+}
+
 TEST(EndToEnd, VersionIsTheProjectsOwn) {
   const auto r = runSmear({"--version"});
   EXPECT_EQ(r.status, 0);

@@ -4,7 +4,6 @@
 // after every way of ending the terminal's modes are what they were and the alternate screen
 // is left.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,12 +16,16 @@
 
 #include "pty_smear.h"
 #include "run_binary.h"
+#include "terminal_screens.h"
 
 namespace {
 
 using testing_support::alternateScreenLeft;
+using testing_support::clearedBeforeLeaving;
+using testing_support::pixelsUnlike;
 using testing_support::PtySetup;
 using testing_support::PtySmear;
+using testing_support::RgbPicture;
 using testing_support::runSmear;
 using testing_support::sameModes;
 using testing_support::TemporaryDirectory;
@@ -37,30 +40,6 @@ std::vector<std::string> terminalEnvironment() {
   return {std::begin(kTerminalEnvironment), std::end(kTerminalEnvironment)};
 }
 
-struct RgbPicture {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;
-  const std::uint8_t* at(int x, int y) const {
-    return &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-  }
-};
-
-std::optional<RgbPicture> readPng(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
-  image.format = PNG_FORMAT_RGB;
-  RgbPicture picture;
-  picture.width = static_cast<int>(image.width);
-  picture.height = static_cast<int>(image.height);
-  picture.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) {
-    png_image_free(&image);
-    return std::nullopt;
-  }
-  return picture;
-}
-
 // The screen after the program drew frames up to the 300th poll and then "?": the credit line
 // shown, the program waiting for a key. The same in every host.
 constexpr const char* kQuestionAtPoll = "300:?";
@@ -71,65 +50,15 @@ std::optional<RgbPicture> expectedPicture(const TemporaryDirectory& dir) {
   const auto r = runSmear(
       {"--headless", "--stdout", "console", "--keys", kQuestionAtPoll, "--screenshot", path});
   if (r.status != 0) return std::nullopt;
-  return readPng(path);
+  return testing_support::readPngFile(path);
 }
 
-bool haveSixelDecoder() {
-  return std::system("command -v sixel2png >/dev/null 2>&1") == 0;
-}
-
-// The complete sixel images in the output, in order.
-std::vector<std::string> sixelImages(const std::string& output) {
-  std::vector<std::string> images;
-  for (std::size_t at = output.find("\x1bP"); at != std::string::npos;
-       at = output.find("\x1bP", at + 2)) {
-    const std::size_t end = output.find("\x1b\\", at);
-    if (end == std::string::npos) break;
-    images.push_back(output.substr(at, end + 2 - at));
-  }
-  return images;
-}
-
-std::optional<RgbPicture> decodeSixels(const std::string& sixels, const TemporaryDirectory& dir) {
-  const std::string in = dir.file("image.six"), out = dir.file("image.png");
-  {
-    std::ofstream file(in, std::ios::binary);
-    file << sixels;
-  }
-  std::filesystem::remove(out);
-  const std::string command = "sixel2png -i " + testing_support::shellQuote(in) + " -o " +
-                              testing_support::shellQuote(out) + " >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) return std::nullopt;
-  return readPng(out);
-}
-
-// Sixel colour registers hold whole percent: a colour comes back within 1.3 of its 8-bit
-// value. Every pixel within that of the screenshot's is the screenshot, pixel for pixel: its
-// sixteen colours lie 85 apart.
-constexpr int kRegisterPrecision = 2;
-
-int pixelsUnlike(const RgbPicture& shown, const RgbPicture& expected) {
-  if (shown.width != expected.width || shown.height != expected.height) return -1;
-  int unlike = 0;
-  for (int y = 0; y < shown.height; ++y) {
-    for (int x = 0; x < shown.width; ++x) {
-      for (int c = 0; c < 3; ++c) {
-        if (std::abs(shown.at(x, y)[c] - expected.at(x, y)[c]) > kRegisterPrecision) {
-          ++unlike;
-          break;
-        }
-      }
-    }
-  }
-  return unlike;
-}
-
-TEST(TerminalEndToEnd, SixelsAtOneToOneReadBackAsTheScreenshot) {
-  if (!haveSixelDecoder()) GTEST_SKIP() << "sixel2png (Debian's libsixel-bin) is not installed";
+TEST(TerminalEndToEnd, SixelsComposeTheScreenshot) {
   TemporaryDirectory dir;
   const auto expected = expectedPicture(dir);
   ASSERT_TRUE(expected);
-  // 10 x 20 pixel cells: 640 x 480 fits with rows to spare, so it is drawn pixel for pixel.
+  // 10 x 20 pixel cells: 640 x 480 fits with rows to spare, so it is drawn pixel for pixel,
+  // from the 19th column and the 8th row.
   PtySetup setup;
   setup.columns = 100;
   setup.rows = 40;
@@ -142,29 +71,27 @@ TEST(TerminalEndToEnd, SixelsAtOneToOneReadBackAsTheScreenshot) {
   PtySmear smear(setup);
   ASSERT_TRUE(smear.started());
   // Once the terminal shows what the program waits with, a key ends it.
-  std::size_t decoded = 0;
+  testing_support::SixelScreen screen(100, 40, 10, 20);
+  std::size_t read = 0;
+  int unlike = -1;
   ASSERT_TRUE(smear.readUntil([&](const std::string& output) {
-    const std::vector<std::string> images = sixelImages(output);
-    if (images.size() == decoded) return false;
-    decoded = images.size();
-    const auto shown = decodeSixels(images.back(), dir);
-    return shown && pixelsUnlike(*shown, *expected) == 0;
-  })) << "no picture sent showed the screen";
+    screen.read(output.substr(read));
+    read = output.size();
+    unlike = pixelsUnlike(screen.pixels().crop(180, 140, 640, 480), *expected);
+    return unlike == 0;
+  })) << unlike
+      << " pixels are not the screen's";
+  EXPECT_GT(screen.images(), 1) << "only the whole picture was sent";
+  EXPECT_EQ(screen.failures(), 0);
   ASSERT_TRUE(smear.type("x"));
   const int status = smear.waitForEnd();
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0) << testing_support::readFile(dir.file("err"));
 
-  // The screenshot of that moment is that picture, and it was the last one sent.
-  const auto screenshot = readPng(dir.file("s.png"));
+  // The screenshot of that moment is that picture.
+  const auto screenshot = testing_support::readPngFile(dir.file("s.png"));
   ASSERT_TRUE(screenshot);
   EXPECT_EQ(screenshot->rgb, expected->rgb);
-  const std::vector<std::string> images = sixelImages(smear.output);
-  ASSERT_FALSE(images.empty());
-  EXPECT_EQ(images.size(), decoded) << "a picture was sent after the program's last";
-  const auto last = decodeSixels(images.back(), dir);
-  ASSERT_TRUE(last);
-  EXPECT_EQ(pixelsUnlike(*last, *screenshot), 0);
   EXPECT_TRUE(sameModes(smear.modes(), smear.modesBefore()));
   EXPECT_TRUE(alternateScreenLeft(smear.output));
 }
@@ -387,6 +314,14 @@ TEST(TerminalEndToEnd, EveryWayOfEndingGivesTheTerminalBack) {
       {"SIGABRT", {}, nullptr, SIGABRT, -1, nullptr},
       {"SIGQUIT", {}, nullptr, SIGQUIT, -1, nullptr},
       {"SIGUSR1", {}, nullptr, SIGUSR1, -1, nullptr},
+      {"SIGVTALRM", {}, nullptr, SIGVTALRM, -1, nullptr},
+      {"SIGPROF", {}, nullptr, SIGPROF, -1, nullptr},
+      {"SIGTRAP", {}, nullptr, SIGTRAP, -1, nullptr},
+      {"SIGPWR", {}, nullptr, SIGPWR, -1, nullptr},
+      {"SIGSTKFLT", {}, nullptr, SIGSTKFLT, -1, nullptr},
+      {"SIGIO", {}, nullptr, SIGIO, -1, nullptr},
+      {"SIGRTMIN", {}, nullptr, SIGRTMIN, -1, nullptr},
+      {"SIGRTMAX", {}, nullptr, SIGRTMAX, -1, nullptr},
   };
   for (const auto& way : ways) {
     SCOPED_TRACE(way.name);
@@ -414,6 +349,7 @@ TEST(TerminalEndToEnd, EveryWayOfEndingGivesTheTerminalBack) {
     }
     EXPECT_TRUE(sameModes(smear.modes(), smear.modesBefore()));
     EXPECT_TRUE(alternateScreenLeft(smear.output));
+    EXPECT_TRUE(clearedBeforeLeaving(smear.output));
     if (way.after != nullptr) {
       const std::size_t left = smear.output.rfind("\x1b[?1049l");
       ASSERT_NE(left, std::string::npos);
@@ -455,6 +391,10 @@ TEST(TerminalEndToEnd, AResizeDrawsAfreshAtTheNewSizeOrSaysItIsTooSmall) {
   const std::size_t small = smear.output.size();
   smear.resize(80, 3, 800, 60);
   ASSERT_TRUE(smear.readUntilContains("smear: make th", small));
+  // Narrower than the message: as much of it as says something.
+  const std::size_t narrow = smear.output.size();
+  smear.resize(6, 3, 60, 60);
+  ASSERT_TRUE(smear.readUntilContains("small", narrow));
   const std::size_t told = smear.output.size();
   smear.resize(80, 30, 800, 600);
   ASSERT_TRUE(smear.readUntilContains(kClearScreen, told));
@@ -517,10 +457,10 @@ TEST(TerminalEndToEnd, AutoDrawsWithWhatTheTerminalAnswersTo) {
     const char* drawnWith;  // what only that protocol sends
     const char* never;      // what it never sends
   } terminals[] = {
-      {"a sixel terminal", TerminalAnswer::AsSixelTerminal, "\x1bPq", "\x1b_Ga=T"},
-      {"a kitty terminal", TerminalAnswer::AsKittyTerminal, "\x1b_Ga=T", "\x1bPq"},
+      {"a sixel terminal", TerminalAnswer::AsSixelTerminal, "\x1bP0;0q", "\x1b_Ga=T"},
+      {"a kitty terminal", TerminalAnswer::AsKittyTerminal, "\x1b_Ga=T", "\x1bP0;"},
       // After the wait for answers, character cells.
-      {"a terminal that answers nothing", TerminalAnswer::Nothing, "\x1b[38;2;", "\x1bPq"},
+      {"a terminal that answers nothing", TerminalAnswer::Nothing, "\x1b[38;2;", "\x1bP0;"},
   };
   for (const auto& terminal : terminals) {
     SCOPED_TRACE(terminal.name);
@@ -623,6 +563,60 @@ TEST(TerminalEndToEnd, BadTerminalCommandLinesAreRefused) {
     const auto r = runSmear(c.arguments);
     EXPECT_EQ(r.status, 2) << c.arguments[0];
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+}
+
+// Replies are whatever a terminal (or a paste) sends: sizes beyond any terminal's, told at the
+// start or in the middle of the run, are bounded before anything is laid out or allocated.
+TEST(TerminalEndToEnd, HugeRepliesAreBoundedAtTheStartAndMidRun) {
+  const struct {
+    const char* name;
+    TerminalAnswer answer;
+    const char* reply;
+    bool midRun;
+    int pixelWidth = 0, pixelHeight = 0;  // the size's own pixels
+  } cases[] = {
+      {"window pixels at the start", TerminalAnswer::AsKittyTerminal,
+       "\x1b[4;2147483647;2147483647t", false},
+      {"cell pixels at the start", TerminalAnswer::AsKittyTerminal, "\x1b[6;30000;30000t", false},
+      {"cell pixels at the start, sixels", TerminalAnswer::AsSixelTerminal, "\x1b[6;30000;30000t",
+       false},
+      {"window pixels mid-run", TerminalAnswer::AsKittyTerminal, "\x1b[4;2147483647;2147483647t",
+       true},
+      {"cell pixels mid-run", TerminalAnswer::AsKittyTerminal, "\x1b[6;30000;30000t", true},
+      {"cell pixels mid-run, sixels", TerminalAnswer::AsSixelTerminal, "\x1b[6;30000;30000t", true},
+      {"beyond an int", TerminalAnswer::AsSixelTerminal, "\x1b[4;99999999999;99999999999t", true},
+      {"below nothing", TerminalAnswer::AsSixelTerminal, "\x1b[6;-5;-7t", true},
+      {"the size's own pixels", TerminalAnswer::AsKittyTerminal, "", false, 65535, 65535},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryDirectory dir;
+    PtySetup setup;
+    setup.columns = 100;
+    setup.rows = 40;
+    setup.pixelWidth = c.pixelWidth;
+    setup.pixelHeight = c.pixelHeight;
+    setup.answer = c.answer;
+    setup.environment = terminalEnvironment();
+    setup.errorFile = dir.file("err");
+    setup.arguments = {"--terminal"};
+    if (!c.midRun) setup.startUpAnswer = c.reply;
+    PtySmear smear(setup);
+    ASSERT_TRUE(smear.started());
+    ASSERT_TRUE(smear.readUntilContains(kClearScreen));
+    if (c.midRun) {
+      ASSERT_TRUE(smear.type(c.reply));
+      // Drawn afresh at the size it makes, and on.
+      const std::size_t replied = smear.output.size();
+      ASSERT_TRUE(smear.readUntil([&](const std::string& o) { return o.size() > replied + 4096; }));
+    }
+    ASSERT_TRUE(smear.type("x"));
+    const int status = smear.waitForEnd();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << testing_support::readFile(dir.file("err"));
+    EXPECT_TRUE(sameModes(smear.modes(), smear.modesBefore()));
+    EXPECT_TRUE(alternateScreenLeft(smear.output));
   }
 }
 

@@ -35,6 +35,10 @@ struct PtySetup {
   TerminalAnswer answer = TerminalAnswer::Nothing;
   std::string errorFile;        // standard error to this file; empty: the terminal
   bool hangUpsIgnored = false;  // started as nohup starts a program
+  // What the terminal says to the secondary device attributes (as xterm does by default).
+  std::string secondaryAnswer = "\x1b[>41;379;0c";
+  // Sent before the first answer to the device attributes (an answer of its own, say).
+  std::string startUpAnswer;
 };
 
 class PtySmear {
@@ -192,18 +196,33 @@ class PtySmear {
     return true;
   }
 
+  // Every query is answered in the order it came, as a terminal answers it once it has read
+  // what came before: the device attributes (after each picture too), and the kitty graphics
+  // query when the terminal is kitty. A terminal that answers nothing answers none.
   void answerQueries() {
-    if (answered_ || output.find("\x1b[c") == std::string::npos) return;
-    answered_ = true;
-    switch (setup_.answer) {
-      case TerminalAnswer::Nothing:
-        break;
-      case TerminalAnswer::AsSixelTerminal:
-        type("\x1b[?62;4;22c");  // a VT220 class terminal with sixel graphics (4)
-        break;
-      case TerminalAnswer::AsKittyTerminal:
-        type("\x1b_Gi=31;OK\x1b\\\x1b[?62;22c");
-        break;
+    if (setup_.answer == TerminalAnswer::Nothing) return;
+    static const std::string queries[] = {"\x1b[c", "\x1b[>c", "\x1b_Gi=31,"};
+    for (;;) {
+      std::size_t first = std::string::npos, which = 0;
+      for (std::size_t q = 0; q < std::size(queries); ++q) {
+        const std::size_t at = output.find(queries[q], answeredUpTo_);
+        if (at < first) {
+          first = at;
+          which = q;
+        }
+      }
+      if (first == std::string::npos) return;
+      answeredUpTo_ = first + queries[which].size();
+      const bool kitty = setup_.answer == TerminalAnswer::AsKittyTerminal;
+      if (which == 0) {
+        type(setup_.startUpAnswer);
+        setup_.startUpAnswer.clear();
+        type(kitty ? "\x1b[?62;22c" : "\x1b[?62;4;22c");  // sixel graphics (4), or none
+      } else if (which == 1) {
+        type(setup_.secondaryAnswer);
+      } else if (kitty) {
+        type("\x1b_Gi=31;OK\x1b\\");
+      }
     }
   }
 
@@ -232,7 +251,7 @@ class PtySmear {
   int master_ = -1, terminal_ = -1, statuses_ = -1;
   pid_t shell_ = -1, program_ = -1;
   termios before_{};
-  bool answered_ = false;
+  std::size_t answeredUpTo_ = 0;
   bool ended_ = false;
   std::size_t lastSize_ = 0;
 };
@@ -250,6 +269,23 @@ inline bool alternateScreenLeft(const std::string& output) {
   return left != std::string::npos && (entered == std::string::npos || left > entered) &&
          output.rfind("\x1b[?25h") != std::string::npos &&
          output.rfind("\x1b[?25h") > output.rfind("\x1b[?25l");
+}
+
+// Whether the screen was cleared after the last of the picture and before the alternate screen
+// was left: where there is no alternate screen (GNU screen with altscreen off), the picture
+// goes with it.
+inline bool clearedBeforeLeaving(const std::string& output) {
+  const std::size_t left = output.rfind("\x1b[?1049l");
+  if (left == std::string::npos) return false;
+  const std::size_t cleared = output.rfind("\x1b[2J", left);
+  if (cleared == std::string::npos) return false;
+  // Between the two, nothing but control sequences (no character, no image).
+  for (std::size_t i = cleared; i < left; ++i) {
+    if (output[i] != '\x1b' || i + 1 >= left || output[i + 1] != '[') return false;
+    i += 2;
+    while (i < left && output[i] >= 0x20 && output[i] <= 0x3F) ++i;
+  }
+  return true;
 }
 
 }  // namespace testing_support

@@ -51,13 +51,24 @@ export function browserExecutable(name) {
 }
 
 // Headless, with a fresh profile in `profileParent`, quiet on the network; no sandbox only for
-// root, whom Chromium's sandbox refuses.
-export async function launchBrowser(name, profileParent) {
+// root, whom Chromium's sandbox refuses. `lessMotion` and `touch` make a Firefox that asks for
+// less motion or has a touch screen (Chromium's pages emulate both themselves, as open() does in
+// page_test.mjs).
+export async function launchBrowser(name, profileParent, { lessMotion = false, touch = false } = {}) {
   const executablePath = browserExecutable(name);
   if (!executablePath) throw new Error(`no ${name} on PATH`);
   const userDataDir = fs.mkdtempSync(path.join(profileParent, `${name}-profile-`));
   if (name === 'firefox') {
-    return puppeteer.launch({ browser: 'firefox', executablePath, headless: true, userDataDir });
+    const extraPrefsFirefox = {};
+    if (lessMotion) extraPrefsFirefox['ui.prefersReducedMotion'] = 1;
+    if (touch) {
+      // A coarse pointer, as a finger is, and touch events.
+      Object.assign(extraPrefsFirefox, { 'ui.primaryPointerCapabilities': 1,
+        'ui.allPointerCapabilities': 1, 'dom.w3c_touch_events.enabled': 1,
+        'dom.maxtouchpoints.testing.value': 5 });
+    }
+    return puppeteer.launch({ browser: 'firefox', executablePath, headless: true, userDataDir,
+                              extraPrefsFirefox });
   }
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
                 '--disable-background-networking', '--disable-component-update', '--disable-sync'];

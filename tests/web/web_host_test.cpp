@@ -26,6 +26,9 @@ class FakePage : public host::web::Page {
   int animationFrames = 0;
   int presents = 0;
   std::vector<std::uint8_t> canvas;
+  std::vector<host::web::CanvasBox> boxes;
+  std::vector<std::optional<double>> questions;  // the speeds asked about, nothing: withdrawn
+  bool lessMotion = false;
   std::uint64_t frames = 0;
   std::vector<double> speeds;
   std::vector<std::string> states;
@@ -38,20 +41,25 @@ class FakePage : public host::web::Page {
   std::function<void()> onWait;
 
   double milliseconds() override { return clock; }
-  void present(const std::uint8_t* rgba) override {
+  void present(const std::uint8_t* rgba, const host::web::CanvasBox& changed) override {
     ++presents;
     canvas.assign(rgba, rgba + host::web::kCanvasWidth * host::web::kCanvasHeight * 4);
+    boxes.push_back(changed);
   }
   void showFrames(std::uint64_t count) override { frames = count; }
   void showSpeed(double framesPerSecond, bool paused) override {
     speeds.push_back(paused ? -1 : framesPerSecond);
   }
+  void askToConfirmSpeed(std::optional<double> framesPerSecond) override {
+    questions.push_back(framesPerSecond);
+  }
   void showState(std::string_view state) override { states.emplace_back(state); }
-  void showEnd(int, bool) override {}
+  void showEnd(int, std::string_view, bool) override {}
   void showMessage(std::string_view) override {}
   void log(std::string_view line) override { lines.emplace_back(line); }
   void toggleFullscreen() override { ++fullscreenToggles; }
   void saveScreenshot() override { ++screenshots; }
+  bool prefersLessMotion() override { return lessMotion; }
   std::optional<PageEvent> takeEvent() override {
     if (events.empty()) return std::nullopt;
     PageEvent e = events.front();
@@ -91,9 +99,26 @@ std::uint16_t code(const char* name) {
   return *platform::keyCodeForName(name);
 }
 
+using host::web::FlashGuard;
+using host::web::WebHost;
+using host::web::WebRun;
+
+// A guard whose question the user has answered: every speed takes effect.
+FlashGuard confirmedGuard() {
+  FlashGuard guard;
+  guard.confirm();
+  return guard;
+}
+
+WebRun runWith(std::vector<ScriptedKey> keys, double framesPerSecond,
+               double defaultFramesPerSecond = 1000) {
+  return WebRun{std::move(keys), framesPerSecond, defaultFramesPerSecond};
+}
+
 TEST(WebHostTest, AKeyScriptEndsTheProgramAndTheCanvasShowsTheTextScreen) {
   FakePage page;
-  host::web::WebHost host(page, {{5, code("Esc")}}, 0, 1000);
+  FlashGuard guard = confirmedGuard();
+  WebHost host(page, guard, runWith({{5, code("Esc")}}, 0));
   EXPECT_EQ(host.run(), 0);
   EXPECT_EQ(page.frames, 5u);
   EXPECT_EQ(page.states, std::vector<std::string>{"running"});
@@ -111,7 +136,8 @@ TEST(WebHostTest, WaitingForAKeyShowsThePictureAndTheState) {
     host::web::toCanvasPixels(host::captureScreen(platform::pc.vga), expected);
     page.events.push_back(FakePage::key("KeyX", "x"));
   };
-  host::web::WebHost host(page, {{20, code("?")}}, 0, 1000);
+  FlashGuard guard = confirmedGuard();
+  WebHost host(page, guard, runWith({{20, code("?")}}, 0));
   EXPECT_EQ(host.run(), 0);
   EXPECT_EQ(page.states, (std::vector<std::string>{"running", "waiting", "running"}));
   ASSERT_FALSE(shownWhileWaiting.empty());
@@ -122,13 +148,14 @@ TEST(WebHostTest, WaitingForAKeyShowsThePictureAndTheState) {
 TEST(WebHostTest, TheSpeedIsKeptByTheBrowsersAnimationFrames) {
   // At 1,000 frames a second, 1,000 frames take a second of the page's clock; with no cap they
   // take none, since drawing costs no time here.
+  FlashGuard guard = confirmedGuard();
   FakePage capped;
-  host::web::WebHost atDefault(capped, {{1000, code("Esc")}}, 1000, 1000);
+  WebHost atDefault(capped, guard, runWith({{1000, code("Esc")}}, 1000));
   EXPECT_EQ(atDefault.run(), 0);
   EXPECT_NEAR(capped.clock, 1000, 40);
 
   FakePage uncapped;
-  host::web::WebHost flatOut(uncapped, {{1000, code("Esc")}}, 0, 1000);
+  WebHost flatOut(uncapped, guard, runWith({{1000, code("Esc")}}, 0));
   EXPECT_EQ(flatOut.run(), 0);
   EXPECT_EQ(uncapped.animationFrames, 0);
 }
@@ -142,7 +169,8 @@ TEST(WebHostTest, PauseHoldsTheProgramAndTheKeyThatEndsItIsSwallowed) {
     page.events.push_back(FakePage::key("KeyX", "x"));  // ends the pause only
   };
   // After the pause the program goes on until the script's key.
-  host::web::WebHost host(page, {{300, code("Esc")}}, 1000, 1000);
+  FlashGuard guard;
+  WebHost host(page, guard, runWith({{300, code("Esc")}}, 1000));
   EXPECT_EQ(host.run(), 0);
   EXPECT_EQ(waits, 1);
   EXPECT_EQ(page.frames, 300u);
@@ -165,7 +193,8 @@ TEST(WebHostTest, TheSpeedControls) {
     page.events.push_back(ctrlUp);
     page.events.push_back(FakePage::key("KeyQ", "q"));
   };
-  host::web::WebHost host(page, {}, 1000, 500);
+  FlashGuard guard = confirmedGuard();
+  WebHost host(page, guard, runWith({}, 1000, 500));
   EXPECT_EQ(host.run(), 0);
   EXPECT_EQ(page.speeds, (std::vector<double>{1000, 2000, 0, 500, 250, 500}));
   EXPECT_EQ(host.framesPerSecond(), 500);
@@ -182,7 +211,8 @@ TEST(WebHostTest, TheWindowKeysActOnThePageAndTheProgramNeverSeesThem) {
     }
     if (turn == 3) page.events.push_back(FakePage::key("Escape", "Escape"));
   };
-  host::web::WebHost host(page, {}, 1000, 1000);
+  FlashGuard guard;
+  WebHost host(page, guard, runWith({}, 1000));
   EXPECT_EQ(host.run(), 0);
   EXPECT_EQ(page.fullscreenToggles, 1);
   EXPECT_EQ(page.screenshots, 1);
@@ -191,7 +221,8 @@ TEST(WebHostTest, TheWindowKeysActOnThePageAndTheProgramNeverSeesThem) {
 
 TEST(WebHostTest, AfterTheEndTheControlsServeUntilRunAgain) {
   FakePage page;
-  host::web::WebHost host(page, {{1, code("Esc")}}, 1000, 1000);
+  FlashGuard guard = confirmedGuard();
+  WebHost host(page, guard, runWith({{1, code("Esc")}}, 1000));
   EXPECT_EQ(host.run(), 0);
   page.events.push_back(FakePage::key("KeyA", "a"));  // the program is over: nothing
   page.events.push_back(FakePage::control(PageEvent::Kind::Uncapped));
@@ -219,6 +250,116 @@ TEST(WebHostTest, TheCanvasHoldsTheScreenPixelForPixel) {
   EXPECT_EQ(pixel(0, 40), (std::vector<int>{10, 20, 30, 255}));
   EXPECT_EQ(pixel(639, 439), (std::vector<int>{10, 20, 30, 255}));
   EXPECT_EQ(pixel(639, 440), (std::vector<int>{0, 0, 0, 255}));
+}
+
+// A speed that flashes is asked about, and the speed stays as it is until the user confirms
+// it; once confirmed, no speed is asked about again.
+TEST(WebHostTest, AFlashingSpeedWaitsForTheUsersWord) {
+  const double calm = FlashGuard::kHighestCalmRate;
+  using Kind = PageEvent::Kind;
+  FakePage page;
+  page.onAnimationFrame = [&](int turn) {
+    if (turn != 1) return;
+    for (Kind kind : {Kind::Faster, Kind::Slower, Kind::Uncapped, Kind::KeepSpeed, Kind::Faster,
+                      Kind::Faster, Kind::ConfirmSpeed, Kind::Uncapped}) {
+      page.events.push_back(FakePage::control(kind));
+    }
+    page.events.push_back(FakePage::key("KeyQ", "q"));
+  };
+  FlashGuard guard;
+  WebHost host(page, guard, runWith({}, calm));
+  EXPECT_EQ(host.run(), 0);
+  EXPECT_EQ(page.speeds, (std::vector<double>{calm, calm / 2, calm, 2 * calm, 0}));
+  const std::optional<double> none;
+  EXPECT_EQ(page.questions,
+            (std::vector<std::optional<double>>{none, 2 * calm, none, 0, none, 2 * calm, none}));
+  EXPECT_FALSE(guard.waiting);
+}
+
+TEST(WebHostTest, NoCapFromTheQueryStringStartsAtTheDefaultSpeedAndAsks) {
+  FakePage page;
+  FlashGuard guard;
+  WebHost host(page, guard, runWith({{2000, code("Esc")}}, 0, 0));
+  EXPECT_EQ(host.run(), 0);
+  EXPECT_EQ(page.speeds, std::vector<double>{1000});
+  EXPECT_EQ(page.questions, std::vector<std::optional<double>>{0});
+  EXPECT_NEAR(page.clock, 2000, 40);  // at 1,000 frames a second
+  // Unanswered, the question stays for the next run, which starts where this one was; the
+  // answer then applies.
+  FakePage next;
+  next.onAnimationFrame = [&](int turn) {
+    if (turn == 1) next.events.push_back(FakePage::control(PageEvent::Kind::ConfirmSpeed));
+  };
+  WebHost again(next, guard, runWith({{100, code("Esc")}}, host.framesPerSecond(), 0));
+  EXPECT_EQ(again.run(), 0);
+  EXPECT_EQ(next.questions, (std::vector<std::optional<double>>{0, std::nullopt}));
+  EXPECT_EQ(next.speeds, (std::vector<double>{1000, 0}));
+}
+
+TEST(WebHostTest, StartedPausedTheProgramWaitsBeforeItsFirstFrame) {
+  FakePage page;
+  std::uint64_t framesWhenWaiting = 99;
+  int waits = 0;
+  page.onWait = [&] {
+    ++waits;
+    framesWhenWaiting = page.frames;
+    page.events.push_back(FakePage::control(PageEvent::Kind::Pause));  // the start button
+  };
+  FlashGuard guard;
+  WebRun run = runWith({{10, code("Esc")}}, 1000);
+  run.startPaused = true;
+  WebHost host(page, guard, run);
+  EXPECT_EQ(host.run(), 0);
+  EXPECT_EQ(waits, 1);
+  EXPECT_EQ(framesWhenWaiting, 0u);
+  EXPECT_EQ(page.speeds, (std::vector<double>{1000, -1, 1000}));
+  EXPECT_EQ(page.frames, 10u);
+}
+
+// The canvas is drawn only where the screen changed, and is the screen every time.
+TEST(WebHostTest, TheCanvasIsDrawnWhereTheScreenChanged) {
+  FakePage page;
+  int turns = 0, presentsWhenPaused = -1, presentsAtPause = -2;
+  std::size_t smallBoxes = 0;
+  page.onAnimationFrame = [&](int turn) {
+    std::vector<std::uint8_t> whole;
+    host::web::toCanvasPixels(platform::pc.vga, whole);
+    EXPECT_EQ(page.canvas, whole) << "at animation frame " << turn;
+    ++turns;
+    if (turn == 30) {
+      page.events.push_back(FakePage::control(PageEvent::Kind::Pause));
+      presentsWhenPaused = page.presents;
+    }
+  };
+  page.onWait = [&] {
+    presentsAtPause = page.presents;
+    page.events.push_back(FakePage::key("KeyX", "x"));  // ends the pause
+  };
+  FlashGuard guard;
+  WebHost host(page, guard, runWith({{1000, code("?")}, {1000, code("x")}}, 1000));
+  EXPECT_EQ(host.run(), 0);
+  EXPECT_GE(turns, 50);
+  // Nothing was drawn between the last picture and the pause.
+  EXPECT_EQ(presentsAtPause, presentsWhenPaused);
+  for (const auto& box : page.boxes) {
+    if (box.width * box.height < host::web::kCanvasWidth * host::web::kCanvasHeight / 4) {
+      ++smallBoxes;
+    }
+  }
+  // At 1,000 frames a second some 17 frames are drawn an animation frame: a few blobs and
+  // blocks, far from the whole screen.
+  EXPECT_GT(smallBoxes, page.boxes.size() * 3 / 4);
+}
+
+TEST(WebHostTest, TheEndInWords) {
+  const std::pair<int, std::string> cases[] = {
+      {0, "ended: a key was pressed"},
+      {5, "ended: error 5, Illegal function call"},
+      {11, "ended: error 11, Division by zero"},
+      {120, "ended: Requires DOS 2.10 or later"},
+      {121, "ended: out of memory at the start"},
+  };
+  for (const auto& [status, words] : cases) EXPECT_EQ(host::web::endInWords(status), words);
 }
 
 }  // namespace

@@ -264,7 +264,9 @@ constexpr OptionSpec kOptions[] = {
      .value = OptionValue::Required,
      .hosts = kInWindow | kInGivenWindow | kInTerminal,
      .summary = "Frames per second, 0 for as fast as this machine draws",
-     .details = "`Ctrl-Up` and `Ctrl-Down` double and halve it as the program runs.",
+     .details = "`Ctrl-Up` and `Ctrl-Down` double and halve it as the program runs. Faster "
+                "than 3000, parts of the picture flash more than 3 times a second (see "
+                "WARNINGS).",
      .defaultValue = "1000",
      .range = &kFramesPerSecondRange,
      .read =
@@ -330,7 +332,8 @@ constexpr HostKeySpec kHostKeys[] = {
      .details = "*N* is the first number not taken.",
      .hosts = kInWindow},
     {.keys = "Ctrl-Up, Ctrl-Down",
-     .action = "twice or half as many frames a second",
+     .action = "twice or half as many frames a second (faster than 3,000: see Photosensitivity "
+               "below)",
      .hosts = kInWindow | kInTerminal},
     {.keys = "Ctrl-Del",
      .action = "start and stop a recording into smear-N.gif (with --record-format webp "
@@ -341,6 +344,9 @@ constexpr HostKeySpec kHostKeys[] = {
 };
 
 constexpr std::string_view kClosingNotes[] = {
+    "Photosensitivity: faster than 3,000 frames a second (--fps, Ctrl-Up) parts of the picture "
+    "flash more than 3 times a second on a 60 Hz screen, which can set off seizures in people "
+    "with photosensitive epilepsy. The web page asks before it goes that fast.",
     "Screen saver: --window-id ID, --root, or XSCREENSAVER_WINDOW in the environment draw into "
     "a window the screen saver owns. It owns the input too: no key reaches the program, which "
     "runs until SIGTERM ends it (status 143) and leaves the window as it was given.",

@@ -5,16 +5,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/posix/console_detection.h"
 #include "host/posix/signal_wait.h"
+#include "host/recording/drawn_since.h"
 #include "host/run/run_program.h"
 #include "host/shared/frame_pacer.h"
-#include "host/shared/screen_image.h"
 #include "host/shared/speed_words.h"
+#include "host/terminal/terminal_changes.h"
 #include "host/terminal/terminal_input.h"
 #include "host/terminal/terminal_layout.h"
 #include "host/terminal/terminal_picture.h"
@@ -30,50 +33,63 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// About 30 pictures a second: what an SSH link keeps up with, and smooth enough to watch.
+// About 30 pictures a second at most: smooth enough to watch.
 constexpr PaceClock::duration kPresentInterval = std::chrono::microseconds(33333);
 // Waits give the program back control this often, though keys and termination requests end
 // them at once.
 constexpr PaceClock::duration kWaitSlice = 100ms;
-// How long a terminal has to answer the queries. Every terminal answers the last one at once;
-// one that answers nothing (a serial line, a multiplexer that keeps them) costs this once.
+// How long a terminal has for each round of queries at the start. Every terminal answers the
+// last query of a round at once; one that answers nothing (a serial line) costs this once,
+// and one that answers later (busy starting) is heard all the same, late.
 constexpr PaceClock::duration kQueryWait = 300ms;
+// How long a picture waits for the terminal's answer to the one before; past this the answer
+// is taken to be lost.
+constexpr PaceClock::duration kAnswerPatience = 1s;
 // What the terminal has not taken by the end is given this long before it is dropped.
 constexpr int kLastDrainMilliseconds = 200;
 constexpr double kFastestCap = 10'000'000;
 
 constexpr std::string_view kClear = "\x1b[0m\x1b[2J";
 
-bool sameImage(const IndexedImage& a, const IndexedImage& b) {
-  if (a.width != b.width || a.height != b.height || a.pixels != b.pixels) return false;
-  for (std::size_t i = 0; i < a.palette.size(); ++i) {
-    if (a.palette[i].red != b.palette[i].red || a.palette[i].green != b.palette[i].green ||
-        a.palette[i].blue != b.palette[i].blue) {
-      return false;
-    }
-  }
-  return true;
-}
+// What a primary device attributes query that is still to be answered was sent for.
+enum class Asked { Round, Picture };
 
 // The program in a terminal: keys from it (and the key script), the picture sent about 30
-// times a second from inside the polls when it changed, the frame rate kept as the window
-// keeps it.
+// times a second from inside the polls when it changed, and only once the terminal has taken
+// the one before (it answers the query sent after it; without answers, once it has read it
+// all), the frame rate kept as the window keeps it.
 class TerminalHost final : public CommonHost {
  public:
-  TerminalHost(const Options& options, RunFiles& files, TerminalSession& session,
-               TerminalPicture& picture, TerminalDecoder& decoder, const TerminalAnswers& answers,
-               std::vector<TerminalEvent> early)
+  TerminalHost(const Options& options, RunFiles& files, TerminalSession& session, TerminalMode mode)
       : CommonHost(options, files),
         session_(session),
-        picture_(picture),
-        decoder_(decoder),
-        answers_(answers),
+        mode_(mode),
         keysFromTerminal_(handleKindFor(options.stdinChoice, 0) == platform::HandleKind::Console),
         stderrIsTerminal_(isatty(2) == 1),
+        probe_(mode, multiplexerOf(std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM")),
+               pixelsKnown(TerminalSession::currentSize())),
         pacer_(options.framesPerSecond, PaceClock::now()),
-        nextPresent_(PaceClock::now()) {
-    size_ = answers_.completed(TerminalSession::currentSize());
-    for (const TerminalEvent& event : early) act(event);
+        nextPresent_(PaceClock::now()) {}
+
+  // Ask what the terminal speaks, as far as the mode needs to know, and choose the protocol.
+  // Keys typed meanwhile are the program's.
+  void startUp() {
+    askNextRound();
+    session_.drain(static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(kQueryWait).count()));
+    while (!inputEnded_ && !session_.given() &&
+           std::find(asked_.begin(), asked_.end(), Asked::Round) != asked_.end()) {
+      const PaceClock::time_point now = PaceClock::now();
+      if (now >= roundAskedAt_ + kQueryWait) break;
+      pollfd input{0, POLLIN, 0};
+      if (waitForInput(&input, 1, roundAskedAt_ + kQueryWait - now) == WaitOutcome::Interrupted) {
+        break;
+      }
+      readTerminal(PaceClock::now());
+    }
+    choosePicture();
+    picture_->keepsWhatIsUnder(probe_.answers.xterm());
+    size_ = probe_.answers.completed(TerminalSession::currentSize());
   }
 
   bool keyboardPoll() override {
@@ -129,16 +145,46 @@ class TerminalHost final : public CommonHost {
   bool waitForStandardInput() override {
     for (;;) {
       service(PaceClock::now());
-      present();
       pollfd fds[2] = {{0, POLLIN, 0}, {session_.outputDescriptor(), POLLOUT, 0}};
       const int count = session_.drained() || fds[1].fd < 0 ? 1 : 2;
-      if (waitForInput(fds, count, kWaitSlice) == WaitOutcome::Interrupted) return false;
+      const auto wait = std::clamp(presentDue() - PaceClock::now(), PaceClock::duration::zero(),
+                                   PaceClock::duration(kWaitSlice));
+      if (waitForInput(fds, count, wait) == WaitOutcome::Interrupted) return false;
       if (fds[0].revents != 0) return true;
     }
   }
 
  private:
   static bool keyTyped() { return platform::keyboardBios::waitingCount() > 0; }
+
+  static bool pixelsKnown(const TerminalSize& size) {
+    const TerminalSize bounded = boundedSize(size);
+    return bounded.pixelWidth > 0 && bounded.pixelHeight > 0;
+  }
+
+  void askNextRound() {
+    const std::string queries = probe_.nextRound();
+    if (queries.empty()) return;
+    session_.send(queries);
+    session_.flush();
+    asked_.push_back(Asked::Round);
+    roundAskedAt_ = PaceClock::now();
+  }
+
+  // The protocol from the mode and the answers so far; in auto, a better one when a late
+  // answer names it (the terminal was slow to start) replaces character cells.
+  void choosePicture() {
+    const PictureProtocol protocol = chooseProtocol(
+        mode_, probe_.answers, TerminalPicture::environmentSpeaks(PictureProtocol::ITerm2));
+    if (picture_ && picture_->protocol() == protocol) return;
+    if (picture_ &&
+        !(mode_ == TerminalMode::Auto && picture_->protocol() == PictureProtocol::Symbols)) {
+      return;
+    }
+    picture_ = std::make_unique<TerminalPicture>(protocol, probe_.multiplexer());
+    session_.leaveWith(picture_->leaving());
+    redraw_ = true;
+  }
 
   // The slow path of the poll, about once a millisecond of drawing. False once the terminal
   // has gone: the program's input has ended.
@@ -150,7 +196,7 @@ class TerminalHost final : public CommonHost {
     // The frame's time is waited out, but a key typed meanwhile goes to the program at once,
     // whatever the rate, and so does a termination request.
     while (!inputEnded_ && now < due && !keyTyped()) {
-      if (waitForTerminal(std::min(due, nextPresent_))) break;
+      if (waitForTerminal(std::min(due, presentDue()))) break;
       now = PaceClock::now();
       service(now);
     }
@@ -162,6 +208,19 @@ class TerminalHost final : public CommonHost {
     if (inputEnded_ || outputFailed()) return false;
     pacer_.drawingResumes(now);
     return true;
+  }
+
+  // When the next picture can go: at its time, once the terminal has answered for the one
+  // before (or kAnswerPatience has passed) and has taken everything sent. Far away while the
+  // wait is for the terminal: its answer or its room to write ends the wait.
+  PaceClock::time_point presentDue() const {
+    if (pictureAsked()) return std::max(nextPresent_, pictureAskedAt_ + kAnswerPatience);
+    if (!session_.drained()) return PaceClock::now() + kWaitSlice;
+    return nextPresent_;
+  }
+
+  bool pictureAsked() const {
+    return std::find(asked_.begin(), asked_.end(), Asked::Picture) != asked_.end();
   }
 
   // Wait until the terminal sends something, can take more of the picture, a termination
@@ -179,22 +238,18 @@ class TerminalHost final : public CommonHost {
     return waitForInput(fds, count, timeout) == WaitOutcome::Interrupted;
   }
 
-  // Everything but the drawing itself: a resize or a resume, the terminal's keys, the picture
-  // when it is due.
+  // Everything but the drawing itself: a resize or a resume, the terminal's keys and answers,
+  // the picture when it is due.
   void service(PaceClock::time_point now) {
     if (session_.given()) return;
     if (session_.takeResumption()) redraw_ = true;
     if (session_.takeSizeChange()) {
-      size_ = answers_.completed(TerminalSession::currentSize());
+      size_ = probe_.answers.completed(TerminalSession::currentSize());
       redraw_ = true;
     }
     readTerminal(now);
     session_.flush();
-    if (now >= nextPresent_ || redraw_) {
-      present();
-      nextPresent_ += kPresentInterval;
-      if (nextPresent_ <= now) nextPresent_ = now + kPresentInterval;
-    }
+    if (now >= presentDue() || redraw_) present();
   }
 
   void readTerminal(PaceClock::time_point now) {
@@ -211,13 +266,12 @@ class TerminalHost final : public CommonHost {
   }
 
   void act(const TerminalEvent& event) {
-    if (answers_.note(event)) {
-      // An answer that came late, after the wait for it: the size it tells counts from now.
-      const TerminalSize size = answers_.completed(TerminalSession::currentSize());
-      if (!(size == size_)) {
-        size_ = size;
-        redraw_ = true;
-      }
+    if (probe_.answers.note(event)) {
+      answered(event);
+      return;
+    }
+    if (!picture_) {
+      early_.push_back(event);
       return;
     }
     if (paused_) {
@@ -244,6 +298,38 @@ class TerminalHost final : public CommonHost {
     }
   }
 
+ public:
+  // Keys typed while the terminal was asked, which are the program's once it runs.
+  void deliverEarlyKeys() {
+    std::vector<TerminalEvent> early;
+    early.swap(early_);
+    for (const TerminalEvent& event : early) act(event);
+  }
+
+ private:
+  // An answer, however late: the device attributes end what was asked first (a round of
+  // queries, or a picture's wait), and any answer may tell a size or a better protocol.
+  void answered(const TerminalEvent& event) {
+    if (event.kind == TerminalEvent::Kind::DeviceAttributes) {
+      // The terminal answers: from now on each picture waits for the answer for the one before.
+      answering_ = true;
+      if (!asked_.empty()) {
+        const Asked what = asked_.front();
+        asked_.pop_front();
+        if (what == Asked::Round) askNextRound();
+      }
+    }
+    if (!picture_) return;
+    choosePicture();
+    picture_->keepsWhatIsUnder(probe_.answers.xterm());
+    // The size it tells counts from now.
+    const TerminalSize size = probe_.answers.completed(TerminalSession::currentSize());
+    if (!(size == size_)) {
+      size_ = size;
+      redraw_ = true;
+    }
+  }
+
   void changeRate(double rate) {
     if (rate == 0 || rate > kFastestCap) rate = 0;
     if (rate > 0 && rate < 1) rate = 1;
@@ -259,85 +345,87 @@ class TerminalHost final : public CommonHost {
     }
   }
 
-  // Send the screen when it changed, and only once the terminal has taken the picture before:
-  // a slow link gets fewer pictures, never a queue of old ones.
+  // Send what changed on the screen, once the terminal has taken the picture before: a slow
+  // link or a busy terminal gets fewer pictures, never a queue of old ones, and its keys
+  // still come in meanwhile.
   void present() {
-    if (session_.given() || !session_.flush()) return;
-    IndexedImage image = captureScreen(platform::pc.vga);
-    if (!redraw_ && sameImage(image, shown_)) return;
+    if (session_.given() || !picture_ || !session_.flush()) return;
+    const PaceClock::time_point now = PaceClock::now();
+    if (pictureAsked()) {
+      if (now < pictureAskedAt_ + kAnswerPatience) return;
+      // No answer came: the terminal answers no more, and a picture waits no longer.
+      std::erase(asked_, Asked::Picture);
+      answering_ = false;
+    }
+    changes_.take(platform::pc.vga, drawn_.take(platform::pc.vga));
+    nextPresent_ = std::max(nextPresent_ + kPresentInterval, now);
+    if (!redraw_ && !changes_.any()) return;
+    const IndexedImage& image = changes_.picture();
     const std::optional<PictureLayout> layout =
-        layoutPicture(picture_.protocol(), size_, image.width, image.height);
+        layoutPicture(picture_->protocol(), size_, image.width, image.height);
     if (!layout) {
       if (layout_ || redraw_) showTooSmall();
-    } else {
-      if (redraw_ || !layout_ || !(*layout == *layout_)) {
-        session_.send(kClear);
-        picture_.forget();
-        layout_ = layout;
-      }
-      session_.send(picture_.draw(image, *layout));
-      session_.flush();
+      redraw_ = false;
+      return;
     }
-    shown_ = std::move(image);
+    if (redraw_ || !layout_ || !(*layout == *layout_)) {
+      session_.send(kClear);
+      picture_->forget();
+      changes_.forget();
+      layout_ = layout;
+    }
     redraw_ = false;
+    const std::string bytes = picture_->draw(changes_, *layout, boundedSize(size_));
+    changes_.shown();
+    if (bytes.empty()) return;
+    session_.send(bytes);
+    if (answering_) {
+      session_.send(kDeviceAttributesQuery);
+      asked_.push_back(Asked::Picture);
+      pictureAskedAt_ = now;
+    }
+    session_.flush();
   }
 
-  // Until the terminal grows, it says why it shows nothing, as much as fits on its first row
-  // (once: it stays until the next resize).
+  // Until the terminal grows, it says why it shows nothing, as much as fits (once: it stays
+  // until the next resize).
   void showTooSmall() {
-    std::string words = "smear: make the terminal larger (at least " +
-                        std::to_string(kFewestColumns) + " x " + std::to_string(kFewestRows) + ")";
-    words.resize(
-        std::min<std::size_t>(words.size(), static_cast<std::size_t>(std::max(size_.columns, 0))));
+    const TerminalSize size = boundedSize(size_);
     session_.send(kClear);
-    session_.send("\x1b[H");
-    session_.send(words);
+    const std::vector<std::string> lines = tooSmallLines(size.columns, size.rows);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      session_.send("\x1b[" + std::to_string(i + 1) + ";1H");
+      session_.send(lines[i]);
+    }
     layout_.reset();
+    changes_.forget();
+    if (picture_) picture_->forget();
   }
 
   TerminalSession& session_;
-  TerminalPicture& picture_;
-  TerminalDecoder& decoder_;
-  TerminalAnswers answers_;
+  const TerminalMode mode_;
   const bool keysFromTerminal_;
   const bool stderrIsTerminal_;
+  TerminalProbe probe_;
+  TerminalDecoder decoder_;
+  std::unique_ptr<TerminalPicture> picture_;
+  std::vector<TerminalEvent> early_;
+  std::deque<Asked> asked_;
+  bool answering_ = false;
+  PaceClock::time_point roundAskedAt_{};
+  PaceClock::time_point pictureAskedAt_{};
   FramePacer pacer_;
   std::uint64_t pollsSinceLook_ = 0;
   PaceClock::time_point nextPresent_;
   TerminalSize size_;
   std::optional<PictureLayout> layout_;
-  IndexedImage shown_;
+  DrawnSince drawn_;
+  PictureChanges changes_;
   bool redraw_ = true;
   bool paused_ = false;
   bool inputEnded_ = false;
   std::string held_;
 };
-
-// Ask what the terminal speaks, as far as the mode needs to know: the answers, and the keys
-// typed meanwhile, which are the program's.
-TerminalAnswers askTheTerminal(TerminalSession& session, TerminalMode mode,
-                               TerminalDecoder& decoder, std::vector<TerminalEvent>& early) {
-  TerminalAnswers answers;
-  const TerminalSize size = TerminalSession::currentSize();
-  const bool pixelsKnown = size.pixelWidth > 0 && size.pixelHeight > 0;
-  if (mode != TerminalMode::Auto && pixelsKnown) return answers;
-  session.send(capabilityQueries(!pixelsKnown));
-  const PaceClock::time_point end = PaceClock::now() + kQueryWait;
-  session.drain(
-      static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(kQueryWait).count()));
-  for (PaceClock::time_point now = PaceClock::now(); !answers.attributesCame && now < end;
-       now = PaceClock::now()) {
-    pollfd input{0, POLLIN, 0};
-    if (waitForInput(&input, 1, end - now) == WaitOutcome::Interrupted) break;
-    const std::optional<std::string> bytes = session.read();
-    if (!bytes) break;
-    decoder.feed(*bytes, PaceClock::now());
-    for (const TerminalEvent& event : decoder.take()) {
-      if (!answers.note(event)) early.push_back(event);
-    }
-  }
-  return answers;
-}
 
 }  // namespace
 
@@ -346,7 +434,7 @@ bool terminalAtHand() {
 }
 
 int runInTerminal(const Options& options, RunFiles& files, TerminalMode mode) {
-  const TerminalSize size = TerminalSession::currentSize();
+  const TerminalSize size = boundedSize(TerminalSession::currentSize());
   if (size.columns < kFewestColumns || size.rows < kFewestRows) {
     std::fprintf(stderr,
                  "smear: the terminal is %d x %d cells, too small to show the picture; make it "
@@ -360,13 +448,9 @@ int runInTerminal(const Options& options, RunFiles& files, TerminalMode mode) {
     std::fprintf(stderr, "smear: cannot use the terminal: %s\n", problem.c_str());
     return program::kExitHostFailure;
   }
-  TerminalDecoder decoder;
-  std::vector<TerminalEvent> early;
-  const TerminalAnswers answers = askTheTerminal(*session, mode, decoder, early);
-  TerminalPicture picture(
-      chooseProtocol(mode, answers, TerminalPicture::environmentSpeaks(PictureProtocol::ITerm2)));
-  session->leaveWith(picture.leaving());
-  TerminalHost host(options, files, *session, picture, decoder, answers, std::move(early));
+  TerminalHost host(options, files, *session, mode);
+  host.startUp();
+  host.deliverEarlyKeys();
   const int status = runProgram(options, host);
   host.giveBack();
   return status;

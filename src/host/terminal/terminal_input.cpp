@@ -53,11 +53,15 @@ std::optional<std::uint16_t> controlKey(unsigned char byte) {
   return std::nullopt;
 }
 
-// The numbers of a sequence's parameters ("1;5" gives 1, 5); an empty one is -1. A parameter's
-// sub-parameters (kitty's "97:65") are left out.
+// The numbers of a sequence's parameters ("1;5" gives 1, 5); an empty one, or one beyond an
+// int, is -1. A parameter's sub-parameters (kitty's "97:65") are left out, and so are the
+// parameters after the first kMostParameters: no answer or key has as many.
+constexpr std::size_t kMostParameters = 64;
+constexpr std::size_t kMostNameBytes = 64;
+
 std::vector<int> numbersOf(std::string_view parameters) {
   std::vector<int> numbers;
-  while (true) {
+  while (numbers.size() < kMostParameters) {
     const std::size_t end = parameters.find(';');
     std::string_view one = parameters.substr(0, end);
     one = one.substr(0, one.find(':'));
@@ -99,8 +103,12 @@ bool cursorKeyPressed(char final, KeyModifiers m, std::vector<TerminalEvent>& ev
   const std::string_view name = cursorKey(final);
   if (name.empty()) return false;
   if (m.ctrl && !m.alt && (final == 'A' || final == 'B')) {
-    events.push_back(TerminalEvent{
-        final == 'A' ? TerminalEvent::Kind::Faster : TerminalEvent::Kind::Slower, 0, {}, false});
+    events.push_back(
+        TerminalEvent{final == 'A' ? TerminalEvent::Kind::Faster : TerminalEvent::Kind::Slower,
+                      0,
+                      {},
+                      false,
+                      {}});
   } else if (const auto code = keyCodeFor(name, m)) {
     events.push_back(TerminalEvent::key(*code));
   }
@@ -284,7 +292,15 @@ bool TerminalDecoder::decodeOne(bool expired) {
           const std::size_t semicolon = content.find(';');
           const bool ok = semicolon != std::string_view::npos &&
                           content.substr(semicolon + 1).substr(0, 2) == "OK";
-          events_.push_back(TerminalEvent{TerminalEvent::Kind::KittyGraphics, 0, {}, ok});
+          events_.push_back(TerminalEvent{TerminalEvent::Kind::KittyGraphics, 0, {}, ok, {}});
+        }
+        if (introducer == 'P' && content.substr(0, 2) == ">|") {
+          // The terminal's name and version (XTVERSION), as much of it as any has.
+          events_.push_back(TerminalEvent{TerminalEvent::Kind::TerminalName,
+                                          0,
+                                          {},
+                                          false,
+                                          std::string(content.substr(2, kMostNameBytes))});
         }
         consume(length);
         return true;
@@ -354,8 +370,10 @@ void TerminalDecoder::decodeControlSequence(std::string_view parameters, char fi
   // Intermediate bytes belong to answers and settings, never to a key.
   if (parameters.find_first_of(" !\"#$%&'()*+,-./") != std::string_view::npos) return;
   const std::vector<int> numbers = numbersOf(parameters);
-  if (marker == '?' && final == 'c') {
-    events_.push_back(TerminalEvent{TerminalEvent::Kind::DeviceAttributes, 0, numbers, false});
+  if ((marker == '?' || marker == '>') && final == 'c') {
+    const auto kind = marker == '?' ? TerminalEvent::Kind::DeviceAttributes
+                                    : TerminalEvent::Kind::SecondaryAttributes;
+    events_.push_back(TerminalEvent{kind, 0, numbers, false, {}});
     return;
   }
   if (marker != 0) return;
@@ -363,7 +381,7 @@ void TerminalDecoder::decodeControlSequence(std::string_view parameters, char fi
     if (numbers.size() >= 3 && (numbers[0] == 4 || numbers[0] == 6)) {
       const auto kind =
           numbers[0] == 4 ? TerminalEvent::Kind::WindowPixels : TerminalEvent::Kind::CellPixels;
-      events_.push_back(TerminalEvent{kind, 0, {numbers[1], numbers[2]}, false});
+      events_.push_back(TerminalEvent{kind, 0, {numbers[1], numbers[2]}, false, {}});
     }
     return;
   }
@@ -378,7 +396,7 @@ void TerminalDecoder::decodeControlSequence(std::string_view parameters, char fi
       if (bare) {
         // The Linux console sends ESC [ P for Pause.
         if (final == 'P')
-          events_.push_back(TerminalEvent{TerminalEvent::Kind::Pause, 0, {}, false});
+          events_.push_back(TerminalEvent{TerminalEvent::Kind::Pause, 0, {}, false, {}});
         return;
       }
       key(keyCodeFor(std::string("F") + static_cast<char>('1' + final - 'P'), m));
@@ -403,7 +421,7 @@ void TerminalDecoder::decodeControlSequence(std::string_view parameters, char fi
         if (m.ctrl) {
           key(keyCodeFor("Break", m));
         } else {
-          events_.push_back(TerminalEvent{TerminalEvent::Kind::Pause, 0, {}, false});
+          events_.push_back(TerminalEvent{TerminalEvent::Kind::Pause, 0, {}, false, {}});
         }
       } else if (code == 27) {
         key(keyCodeFor("Esc", m));

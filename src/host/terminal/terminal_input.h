@@ -17,21 +17,24 @@ inline constexpr auto kEscapeWait = std::chrono::milliseconds(50);
 // What a byte sequence from the terminal means to the host.
 struct TerminalEvent {
   enum class Kind {
-    Key,               // `code`: a BIOS key code for the program
-    Faster,            // Ctrl-Up: the window's key for twice as many frames a second
-    Slower,            // Ctrl-Down: half as many
-    Pause,             // Pause: hold the picture until the next key
-    DeviceAttributes,  // the answer to the primary device attributes query: `numbers`
-    KittyGraphics,     // the answer to the kitty graphics query: `ok` when it works
-    WindowPixels,      // the text area's size in pixels: `numbers` = {height, width}
-    CellPixels,        // one cell's size in pixels: `numbers` = {height, width}
+    Key,                  // `code`: a BIOS key code for the program
+    Faster,               // Ctrl-Up: the window's key for twice as many frames a second
+    Slower,               // Ctrl-Down: half as many
+    Pause,                // Pause: hold the picture until the next key
+    DeviceAttributes,     // the answer to the primary device attributes query: `numbers`
+    SecondaryAttributes,  // the answer to the secondary one: `numbers`, the kind first
+    KittyGraphics,        // the answer to the kitty graphics query: `ok` when it works
+    WindowPixels,         // the text area's size in pixels: `numbers` = {height, width}
+    CellPixels,           // one cell's size in pixels: `numbers` = {height, width}
+    TerminalName,         // the terminal's name and version (XTVERSION): `text`
   };
   Kind kind = Kind::Key;
   std::uint16_t code = 0;
   std::vector<int> numbers;
   bool ok = false;
+  std::string text;
 
-  static TerminalEvent key(std::uint16_t code) { return {Kind::Key, code, {}, false}; }
+  static TerminalEvent key(std::uint16_t code) { return {Kind::Key, code, {}, false, {}}; }
   bool operator==(const TerminalEvent&) const = default;
 };
 

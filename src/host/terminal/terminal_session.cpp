@@ -12,6 +12,11 @@
 
 #include "host/posix/write_all.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#define SMEAR_SANITIZER_DEATH_CALLBACK 1
+#endif
+
 namespace host {
 namespace {
 
@@ -19,15 +24,28 @@ namespace {
 // follows is read as it is meant.
 constexpr std::string_view kCancel = "\x18\x1b\\";
 constexpr std::string_view kEnter = "\x1b[?1049h\x1b[?25l";
-constexpr std::string_view kLeave = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// The screen is cleared before the alternate screen is left: where there is none (GNU screen
+// with altscreen off, some serial terminals) the picture does not stay behind.
+constexpr std::string_view kLeave = "\x1b[0m\x1b[H\x1b[2J\x1b[?25h\x1b[?1049l";
 
 // Signals whose default action ends the process without the program's ending: the terminal is
-// given back first. SIGPIPE is ignored; SIGFPE is the divide error, which the program reports.
+// given back first, then the signal does what it would have done. Every real-time signal is
+// one of them too (added where the handlers are installed: their numbers are known only at
+// run time). SIGPIPE is ignored; SIGFPE is the divide error, which the program reports.
 // SIGINT, SIGTERM and SIGHUP are among them until the program's own handlers take them over
-// (it then ends in order), and again after.
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS,  SIGILL,  SIGABRT, SIGSYS, SIGQUIT, SIGALRM,
-                                 SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGINT, SIGTERM, SIGHUP};
+// (it then gives everything back and ends by the signal), and again after.
+constexpr int kFatalSignals[] = {
+    SIGSEGV,   SIGBUS,  SIGILL,  SIGABRT, SIGSYS,  SIGTRAP, SIGQUIT, SIGALRM, SIGVTALRM,
+    SIGPROF,   SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGIO,   SIGINT,  SIGTERM, SIGHUP,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 constexpr int kSessionSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
+constexpr int kSignalNumbers = NSIG;
 
 // Everything the signal handlers use, set up before they are installed and never resized
 // while they are.
@@ -40,7 +58,9 @@ struct SignalSafeState {
   volatile sig_atomic_t resumed = 0;
   char leaving[512] = {};
   std::size_t leavingLength = 0;
-  struct sigaction previousFatal[std::size(kFatalSignals)] = {};
+  // By signal number: whether our handler of a fatal signal is in, and what it replaced.
+  bool fatalHandled[kSignalNumbers] = {};
+  struct sigaction previousFatal[kSignalNumbers] = {};
   struct sigaction previousSession[std::size(kSessionSignals)] = {};
 };
 
@@ -83,17 +103,12 @@ void takeSafely() {
   errno = savedErrno;
 }
 
-std::size_t fatalIndex(int signal) {
-  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
-    if (kFatalSignals[i] == signal) return i;
-  }
-  return 0;
-}
-
 void onFatalSignal(int signal, siginfo_t* info, void*) {
   giveBackSafely();
   // Then what the signal would have done: the handler before ours, or the default.
-  sigaction(signal, &shared.previousFatal[fatalIndex(signal)], nullptr);
+  if (signal > 0 && signal < kSignalNumbers) {
+    sigaction(signal, &shared.previousFatal[signal], nullptr);
+  }
   const bool fault = (signal == SIGSEGV || signal == SIGBUS || signal == SIGILL) &&
                      info != nullptr && info->si_code > 0;
   // A fault comes again when the instruction runs again; anything else is sent again, and
@@ -132,17 +147,35 @@ void onWindowChange(int) {
   shared.sizeChanged = 1;
 }
 
+// Every signal that ends the process by default: the list, and the real-time signals.
+template <typename Act>
+void forEachFatalSignal(Act act) {
+  for (const int signal : kFatalSignals) act(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX && signal < kSignalNumbers; ++signal) {
+    act(signal);
+  }
+}
+
 void installHandlers() {
-  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
+  forEachFatalSignal([](int signal) {
     struct sigaction action {};
     action.sa_sigaction = onFatalSignal;
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
-    sigaction(kFatalSignals[i], nullptr, &shared.previousFatal[i]);
-    // A signal the process was started ignoring stays ignored.
-    if (shared.previousFatal[i].sa_handler == SIG_IGN) continue;
-    sigaction(kFatalSignals[i], &action, nullptr);
-  }
+    sigaction(signal, nullptr, &shared.previousFatal[signal]);
+    // A signal the process was started ignoring stays ignored, and one that already has a
+    // handler no longer ends the process (a profiler's SIGPROF): it is left alone, but for
+    // the faults, whose handler (a sanitizer's) reports and ends.
+    const struct sigaction& previous = shared.previousFatal[signal];
+    const bool fault = signal == SIGSEGV || signal == SIGBUS || signal == SIGILL ||
+                       signal == SIGABRT || signal == SIGSYS || signal == SIGTRAP;
+    shared.fatalHandled[signal] =
+        (previous.sa_flags & SA_SIGINFO) != 0
+            ? fault
+            : previous.sa_handler == SIG_DFL || (fault && previous.sa_handler != SIG_IGN);
+    if (!shared.fatalHandled[signal]) return;
+    sigaction(signal, &action, nullptr);
+  });
   void (*const handlers[])(int) = {onStop, onContinue, onWindowChange};
   for (std::size_t i = 0; i < std::size(kSessionSignals); ++i) {
     struct sigaction action {};
@@ -159,10 +192,11 @@ void restoreHandlers() {
   for (std::size_t i = 0; i < std::size(kSessionSignals); ++i) {
     sigaction(kSessionSignals[i], &shared.previousSession[i], nullptr);
   }
-  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
-    if (shared.previousFatal[i].sa_handler == SIG_IGN) continue;
-    sigaction(kFatalSignals[i], &shared.previousFatal[i], nullptr);
-  }
+  forEachFatalSignal([](int signal) {
+    if (!shared.fatalHandled[signal]) return;
+    sigaction(signal, &shared.previousFatal[signal], nullptr);
+    shared.fatalHandled[signal] = false;
+  });
 }
 
 // The handlers change the shared state: hold them off while the program's side does.
@@ -172,7 +206,7 @@ class SessionSignalsHeld {
     sigset_t held;
     sigemptyset(&held);
     for (const int signal : kSessionSignals) sigaddset(&held, signal);
-    for (const int signal : kFatalSignals) sigaddset(&held, signal);
+    forEachFatalSignal([&](int signal) { sigaddset(&held, signal); });
     sigprocmask(SIG_BLOCK, &held, &previous_);
   }
   ~SessionSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
@@ -224,6 +258,10 @@ std::unique_ptr<TerminalSession> TerminalSession::take(std::string& problem) {
   shared.resumed = 0;
   shared.active = 1;
   installHandlers();
+#ifdef SMEAR_SANITIZER_DEATH_CALLBACK
+  // A sanitizer's report ends the process without a signal.
+  __sanitizer_set_death_callback(giveBackSafely);
+#endif
   return session;
 }
 
@@ -237,6 +275,9 @@ void TerminalSession::giveBack() {
   {
     SessionSignalsHeld held;
     restoreHandlers();
+#ifdef SMEAR_SANITIZER_DEATH_CALLBACK
+    __sanitizer_set_death_callback(nullptr);
+#endif
     // Typed ahead or answered late, it is not for the shell.
     tcflush(0, TCIFLUSH);
     giveBackSafely();

@@ -10,18 +10,20 @@
 // smear-page.js's business. (clang-format would take the JavaScript for C++.)
 // clang-format off
 EM_JS(double, smear_page_now, (), { return performance.now(); });
-EM_JS(void, smear_page_present, (const std::uint8_t* rgba, int length), {
-  Module.smearPage.present(HEAPU8.subarray(rgba, rgba + length));
+EM_JS(void, smear_page_present, (const std::uint8_t* rgba, int length, int left, int top,
+                                int width, int height), {
+  Module.smearPage.present(HEAPU8.subarray(rgba, rgba + length), left, top, width, height);
 });
 EM_JS(void, smear_page_frames, (double frames), { Module.smearPage.frames(frames); });
 EM_JS(void, smear_page_speed, (double rate, int paused), {
   Module.smearPage.speed(rate, paused != 0);
 });
+EM_JS(void, smear_page_confirm, (double rate), { Module.smearPage.confirm(rate); });
 EM_JS(void, smear_page_state, (const char* state, int length), {
   Module.smearPage.state(UTF8ToString(state, length));
 });
-EM_JS(void, smear_page_end, (int status, int canRunAgain), {
-  Module.smearPage.end(status, canRunAgain != 0);
+EM_JS(void, smear_page_end, (int status, const char* words, int length, int canRunAgain), {
+  Module.smearPage.end(status, UTF8ToString(words, length), canRunAgain != 0);
 });
 EM_JS(void, smear_page_message, (const char* text, int length), {
   Module.smearPage.message(UTF8ToString(text, length));
@@ -31,6 +33,7 @@ EM_JS(void, smear_page_log, (const char* text, int length), {
 });
 EM_JS(void, smear_page_fullscreen, (), { Module.smearPage.toggleFullscreen(); });
 EM_JS(void, smear_page_screenshot, (), { Module.smearPage.screenshot(); });
+EM_JS(int, smear_page_less_motion, (), { return Module.smearPage.prefersLessMotion() ? 1 : 0; });
 // The next event: its kind (0: none) and flags (bits 8 on), the key's code and character
 // written into the buffers given.
 EM_JS(int, smear_page_take_event, (char* code, int codeSize, char* key, int keySize), {
@@ -62,8 +65,9 @@ double BrowserPage::milliseconds() {
   return smear_page_now();
 }
 
-void BrowserPage::present(const std::uint8_t* rgba) {
-  smear_page_present(rgba, kCanvasWidth * kCanvasHeight * 4);
+void BrowserPage::present(const std::uint8_t* rgba, const CanvasBox& changed) {
+  smear_page_present(rgba, kCanvasWidth * kCanvasHeight * 4, changed.left, changed.top,
+                     changed.width, changed.height);
 }
 
 void BrowserPage::showFrames(std::uint64_t frames) {
@@ -74,12 +78,17 @@ void BrowserPage::showSpeed(double framesPerSecond, bool paused) {
   smear_page_speed(framesPerSecond, paused ? 1 : 0);
 }
 
+// The page takes a negative speed for no question.
+void BrowserPage::askToConfirmSpeed(std::optional<double> framesPerSecond) {
+  smear_page_confirm(framesPerSecond.value_or(-1));
+}
+
 void BrowserPage::showState(std::string_view state) {
   smear_page_state(state.data(), length(state));
 }
 
-void BrowserPage::showEnd(int status, bool canRunAgain) {
-  smear_page_end(status, canRunAgain ? 1 : 0);
+void BrowserPage::showEnd(int status, std::string_view words, bool canRunAgain) {
+  smear_page_end(status, words.data(), length(words), canRunAgain ? 1 : 0);
 }
 
 void BrowserPage::showMessage(std::string_view message) {
@@ -96,6 +105,10 @@ void BrowserPage::toggleFullscreen() {
 
 void BrowserPage::saveScreenshot() {
   smear_page_screenshot();
+}
+
+bool BrowserPage::prefersLessMotion() {
+  return smear_page_less_motion() != 0;
 }
 
 std::optional<PageEvent> BrowserPage::takeEvent() {

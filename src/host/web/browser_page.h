@@ -8,15 +8,17 @@ namespace host::web {
 class BrowserPage final : public Page {
  public:
   double milliseconds() override;
-  void present(const std::uint8_t* rgba) override;
+  void present(const std::uint8_t* rgba, const CanvasBox& changed) override;
   void showFrames(std::uint64_t frames) override;
   void showSpeed(double framesPerSecond, bool paused) override;
+  void askToConfirmSpeed(std::optional<double> framesPerSecond) override;
   void showState(std::string_view state) override;
-  void showEnd(int status, bool canRunAgain) override;
+  void showEnd(int status, std::string_view words, bool canRunAgain) override;
   void showMessage(std::string_view message) override;
   void log(std::string_view line) override;
   void toggleFullscreen() override;
   void saveScreenshot() override;
+  bool prefersLessMotion() override;
   std::optional<PageEvent> takeEvent() override;
   void nextAnimationFrame() override;
   void waitForEvent() override;

@@ -1,7 +1,7 @@
 #include "host/web/web_host.h"
 
+#include "errors/run_time_errors.h"
 #include "host/shared/screen_image.h"
-#include "host/web/canvas_pixels.h"
 #include "platform/keyboard_bios.h"
 #include "platform/pc.h"
 #include "program/exit_status.h"
@@ -18,6 +18,8 @@ using namespace std::chrono_literals;
 // canvas is drawn about every animation frame even with no cap on the speed.
 constexpr PaceClock::duration kLongestDrawing = 12ms;
 constexpr double kFastestCap = 10'000'000;
+// The speed a run starts at when the one asked for waits for the user's answer.
+constexpr double kCalmStart = 1000;
 
 bool keyTyped() {
   return platform::keyboardBios::waitingCount() > 0;
@@ -25,12 +27,17 @@ bool keyTyped() {
 
 }  // namespace
 
-WebHost::WebHost(Page& page, std::vector<ScriptedKey> keys, double framesPerSecond,
-                 double defaultFramesPerSecond)
+WebHost::WebHost(Page& page, FlashGuard& guard, WebRun run)
     : page_(page),
-      script_(std::move(keys)),
-      pacer_(framesPerSecond, now()),
-      defaultFramesPerSecond_(defaultFramesPerSecond),
+      guard_(guard),
+      script_(std::move(run.keys)),
+      askedFramesPerSecond_(run.framesPerSecond),
+      pacer_(guard.allows(run.framesPerSecond)          ? run.framesPerSecond
+             : guard.allows(run.defaultFramesPerSecond) ? run.defaultFramesPerSecond
+                                                        : kCalmStart,
+             now()),
+      defaultFramesPerSecond_(run.defaultFramesPerSecond),
+      startPaused_(run.startPaused),
       lastYield_(now()) {}
 
 PaceClock::time_point WebHost::now() {
@@ -41,12 +48,23 @@ PaceClock::time_point WebHost::now() {
 int WebHost::run() {
   platform::MachineConfig machine;  // the console on both handles, no environment
   program::resetMachine(machine, this);
+  canvas_.forget();
   page_.showSpeed(pacer_.rate(), paused_);
   page_.showState("running");
-  pacer_.restart(now());
-  lastYield_ = now();
+  if (askedFramesPerSecond_ != pacer_.rate()) {
+    changeRate(askedFramesPerSecond_);
+  } else {
+    page_.askToConfirmSpeed(guard_.waiting);
+  }
   int status = program::kExitNormal;
   try {
+    if (startPaused_) {
+      // At the first frame, before the program has drawn anything.
+      setPaused(true);
+      waitOutPause();
+    }
+    pacer_.restart(now());
+    lastYield_ = now();
     program::startProgram();
   } catch (const program::ProgramTermination& end) {
     status = end.exitStatus;
@@ -103,9 +121,12 @@ void WebHost::yieldToBrowser() {
   takeEvents();
 }
 
+// Only what changed since the canvas was last drawn, and nothing when nothing did: the page
+// then has nothing to draw either.
 void WebHost::present() {
-  toCanvasPixels(platform::pc.vga, canvas_);
-  page_.present(canvas_.data());
+  if (const auto changed = canvas_.update(platform::pc.vga)) {
+    page_.present(canvas_.rgba().data(), *changed);
+  }
 }
 
 bool WebHost::waitForKey() {
@@ -161,6 +182,14 @@ void WebHost::handle(const PageEvent& event) {
     case PageEvent::Kind::RunAgain:
       runAgain_ = true;
       break;
+    case PageEvent::Kind::ConfirmSpeed:
+      guard_.confirm();
+      if (const auto waiting = guard_.waiting) changeRate(*waiting);
+      break;
+    case PageEvent::Kind::KeepSpeed:
+      guard_.waiting.reset();
+      page_.askToConfirmSpeed(std::nullopt);
+      break;
   }
 }
 
@@ -202,6 +231,17 @@ void WebHost::setPaused(bool paused) {
 void WebHost::changeRate(double framesPerSecond) {
   if (framesPerSecond == 0 || framesPerSecond > kFastestCap) framesPerSecond = 0;
   if (framesPerSecond > 0 && framesPerSecond < 1) framesPerSecond = 1;
+  // A speed that flashes waits for the user's answer, the speed staying as it is meanwhile;
+  // any other speed withdraws the question.
+  if (!guard_.allows(framesPerSecond)) {
+    guard_.waiting = framesPerSecond;
+    page_.askToConfirmSpeed(framesPerSecond);
+    return;
+  }
+  if (guard_.waiting) {
+    guard_.waiting.reset();
+    page_.askToConfirmSpeed(std::nullopt);
+  }
   pacer_.setRate(framesPerSecond, now());
   page_.showSpeed(pacer_.rate(), paused_);
 }
@@ -224,6 +264,20 @@ void WebHost::consoleLine(std::uint8_t byte) {
   }
   if (!consoleText_.empty()) page_.log(consoleText_);
   consoleText_.clear();
+}
+
+std::string endInWords(int status) {
+  if (status == program::kExitNormal) return "ended: a key was pressed";
+  if (status == program::kExitRequiresDos210) {
+    return "ended: " + std::string(errors::messageFor(errors::kRequiresDos210));
+  }
+  if (status == program::kExitStartupOutOfMemory) return "ended: out of memory at the start";
+  if (status == program::kExitDosBelow2) return "ended: the DOS version is below 2";
+  if (status > 0 && status < 256) {
+    return "ended: error " + std::to_string(status) + ", " +
+           std::string(errors::messageFor(static_cast<std::uint16_t>(status)));
+  }
+  return "ended with status " + std::to_string(status);
 }
 
 }  // namespace host::web

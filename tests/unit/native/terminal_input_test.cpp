@@ -21,7 +21,7 @@ TerminalEvent key(const char* name) {
   return TerminalEvent::key(*platform::keyCodeForName(name));
 }
 TerminalEvent event(Kind kind) {
-  return TerminalEvent{kind, 0, {}, false};
+  return TerminalEvent{kind, 0, {}, false, {}};
 }
 
 // Everything the bytes mean, the pause after them long enough to decide an Esc.
@@ -105,11 +105,11 @@ TEST(TerminalInput, AnswersToTheQueriesAreNoKeys) {
     const char* bytes;
     TerminalEvent answer;
   } cases[] = {
-      {"\x1b[?62;4;22c", TerminalEvent{Kind::DeviceAttributes, 0, {62, 4, 22}, false}},
-      {"\x1b_Gi=31;OK\x1b\\", TerminalEvent{Kind::KittyGraphics, 0, {}, true}},
-      {"\x1b_Gi=31;EINVAL:bad\x1b\\", TerminalEvent{Kind::KittyGraphics, 0, {}, false}},
-      {"\x1b[4;600;800t", TerminalEvent{Kind::WindowPixels, 0, {600, 800}, false}},
-      {"\x1b[6;20;10t", TerminalEvent{Kind::CellPixels, 0, {20, 10}, false}},
+      {"\x1b[?62;4;22c", TerminalEvent{Kind::DeviceAttributes, 0, {62, 4, 22}, false, {}}},
+      {"\x1b_Gi=31;OK\x1b\\", TerminalEvent{Kind::KittyGraphics, 0, {}, true, {}}},
+      {"\x1b_Gi=31;EINVAL:bad\x1b\\", TerminalEvent{Kind::KittyGraphics, 0, {}, false, {}}},
+      {"\x1b[4;600;800t", TerminalEvent{Kind::WindowPixels, 0, {600, 800}, false, {}}},
+      {"\x1b[6;20;10t", TerminalEvent{Kind::CellPixels, 0, {20, 10}, false, {}}},
   };
   for (const auto& c : cases) {
     // Keys typed around the answer stay keys.
@@ -193,6 +193,78 @@ TEST(TerminalQueries, TheAnswersChooseTheProtocol) {
   const TerminalAnswers cells = answered({"\x1b[6;20;10t"});
   EXPECT_EQ(cells.completed({80, 24, 0, 0}), (host::TerminalSize{80, 24, 800, 480}));
   EXPECT_EQ(cells.completed({80, 24, 640, 384}), (host::TerminalSize{80, 24, 640, 384}));
+}
+
+TEST(TerminalQueries, AnswersBeyondAnyTerminalAreIgnored) {
+  using host::TerminalAnswers;
+  const auto answered = [](const char* bytes) {
+    TerminalAnswers a;
+    for (const TerminalEvent& e : decode(bytes)) a.note(e);
+    return a;
+  };
+  const struct {
+    const char* answer;
+    host::TerminalSize completed;
+  } cases[] = {
+      {"\x1b[4;2147483647;2147483647t", {100, 40, 0, 0}},
+      {"\x1b[6;30000;30000t", {100, 40, 0, 0}},
+      {"\x1b[6;-5;-7t", {100, 40, 0, 0}},
+      {"\x1b[4;99999999999;99999999999t", {100, 40, 0, 0}},
+      {"\x1b[4;800;1000t", {100, 40, 1000, 800}},
+      {"\x1b[6;20;10t", {100, 40, 1000, 800}},
+      {"\x1b[6;512;512t", {100, 40, 51200, 20480}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(answered(c.answer).completed({100, 40, 0, 0}), c.completed) << c.answer + 1;
+  }
+}
+
+TEST(TerminalQueries, InsideAMultiplexerTheKittyQueryIsNotSent) {
+  using host::Multiplexer;
+  using host::multiplexerOf;
+  EXPECT_EQ(multiplexerOf("/tmp/tmux-0/default,1,0", nullptr, "screen"), Multiplexer::Tmux);
+  EXPECT_EQ(multiplexerOf(nullptr, nullptr, "tmux-256color"), Multiplexer::Tmux);
+  EXPECT_EQ(multiplexerOf(nullptr, "1234.pts-0.host", "xterm"), Multiplexer::Screen);
+  EXPECT_EQ(multiplexerOf(nullptr, nullptr, "screen.xterm-256color"), Multiplexer::Screen);
+  EXPECT_EQ(multiplexerOf("", "", "xterm-256color"), Multiplexer::None);
+  EXPECT_EQ(multiplexerOf(nullptr, nullptr, nullptr), Multiplexer::None);
+
+  using host::TerminalMode;
+  using host::TerminalProbe;
+  const std::string kitty = "\x1b_G";
+  // Named by the environment: one round, and no kitty query in it.
+  TerminalProbe named(TerminalMode::Auto, Multiplexer::Tmux, false);
+  const std::string only = named.nextRound();
+  EXPECT_EQ(only.find(kitty), std::string::npos);
+  EXPECT_NE(only.find("\x1b[14t"), std::string::npos);
+  EXPECT_TRUE(named.nextRound().empty());
+  // Unnamed: the secondary device attributes first; tmux's answer keeps the kitty query back,
+  // a terminal's lets it go.
+  for (const auto& [answer, asked] :
+       {std::pair{"\x1b[>84;0;0c", false}, {"\x1b[>41;379;0c", true}}) {
+    TerminalProbe probe(TerminalMode::Auto, Multiplexer::None, true);
+    EXPECT_EQ(probe.nextRound(), "\x1b[>c\x1b[>q\x1b[c");
+    for (const TerminalEvent& e : decode(answer)) probe.answers.note(e);
+    const std::string second = probe.nextRound();
+    EXPECT_EQ(second.find(kitty) != std::string::npos, asked) << answer + 1;
+    EXPECT_TRUE(second.ends_with("\x1b[c"));
+    EXPECT_TRUE(probe.allSent());
+  }
+  // A mode named, the pixels known: the device attributes alone (their answer paces).
+  TerminalProbe named2(TerminalMode::Sixel, Multiplexer::None, true);
+  EXPECT_EQ(named2.nextRound(), "\x1b[>q\x1b[c");
+}
+
+TEST(TerminalQueries, GraphicsPassThroughAMultiplexer) {
+  using host::Multiplexer;
+  using host::passedThrough;
+  const std::string kitty = "\x1b_Ga=d,d=I,i=7,q=2\x1b\\";
+  EXPECT_EQ(passedThrough(kitty, Multiplexer::None), kitty);
+  EXPECT_EQ(passedThrough(kitty, Multiplexer::Tmux),
+            "\x1bPtmux;\x1b\x1b_Ga=d,d=I,i=7,q=2\x1b\x1b\\\x1b\\");
+  // GNU screen: each Esc ends a piece, so that no piece holds an Esc and a backslash.
+  EXPECT_EQ(passedThrough(kitty, Multiplexer::Screen),
+            "\x1bP\x1b\x1b\\\x1bP_Ga=d,d=I,i=7,q=2\x1b\x1b\\\x1bP\\\x1b\\");
 }
 
 }  // namespace
