@@ -72,6 +72,39 @@ void getAndPut(benchmark::State& state, BlockRowCode code) {
   }
 }
 
+// Each of the pair alone, at the same places.
+void getAtRandomPlaces(benchmark::State& state, BlockRowCode code) {
+  const CodeChoice choice(state, code);
+  testing_support::startInMode12(testing_support::freshQuietHost());
+  randomScreen();
+  const drawing::BlockArray array{blockArray, 4, 0};
+  int i = 0;
+  for (auto _ : state) {
+    display::setFirstPoint(places.x[i], places.y[i]);
+    display::setSecondPoint(places.x[i] + 50.0f, places.y[i] + 50.0f);
+    drawing::getBlock(array);
+    i = (i + 1) % Places::kCount;
+    benchmark::ClobberMemory();
+  }
+}
+
+void putAtRandomPlaces(benchmark::State& state, BlockRowCode code) {
+  const CodeChoice choice(state, code);
+  testing_support::startInMode12(testing_support::freshQuietHost());
+  randomScreen();
+  const drawing::BlockArray array{blockArray, 4, 0};
+  display::setFirstPoint(163.0f, 100.0f);
+  display::setSecondPoint(213.0f, 150.0f);
+  drawing::getBlock(array);
+  int i = 0;
+  for (auto _ : state) {
+    display::setFirstPoint(places.x[i], places.y[i]);
+    drawing::putBlock(array, drawing::PutAction::Copy);
+    i = (i + 1) % Places::kCount;
+    benchmark::ClobberMemory();
+  }
+}
+
 void captureAt(benchmark::State& state, BlockRowCode code) {
   const CodeChoice choice(state, code);
   testing_support::startInMode12(testing_support::freshQuietHost());
@@ -103,6 +136,12 @@ void drawAt(benchmark::State& state, BlockRowCode code) {
 void BM_BlockPairAtRandomPlaces(benchmark::State& state) {
   getAndPut(state, static_cast<BlockRowCode>(state.range(0)));
 }
+void BM_GetBlockAtRandomPlaces(benchmark::State& state) {
+  getAtRandomPlaces(state, static_cast<BlockRowCode>(state.range(0)));
+}
+void BM_PutBlockAtRandomPlaces(benchmark::State& state) {
+  putAtRandomPlaces(state, static_cast<BlockRowCode>(state.range(0)));
+}
 void BM_GetBlock51ByCode(benchmark::State& state) {
   captureAt(state, static_cast<BlockRowCode>(state.range(1)));
 }
@@ -112,6 +151,8 @@ void BM_PutBlock51ByCode(benchmark::State& state) {
 
 // The codes as arguments: 0 two planes at a time, 1 AVX2, 2 AVX-512.
 BENCHMARK(BM_BlockPairAtRandomPlaces)->DenseRange(0, 2)->ArgName("code");
+BENCHMARK(BM_GetBlockAtRandomPlaces)->DenseRange(0, 2)->ArgName("code");
+BENCHMARK(BM_PutBlockAtRandomPlaces)->DenseRange(0, 2)->ArgName("code");
 BENCHMARK(BM_GetBlock51ByCode)->ArgsProduct({{0, 3, 5}, {0, 1, 2}})->ArgNames({"x", "code"});
 BENCHMARK(BM_PutBlock51ByCode)->ArgsProduct({{0, 3, 5}, {0, 1, 2}})->ArgNames({"x", "code"});
 

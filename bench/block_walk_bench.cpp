@@ -38,7 +38,13 @@ const Moves moves;
 
 std::vector<std::uint8_t> block(5001 * 4);
 
+// With each row code (0 two planes at a time, 1 AVX2, 2 AVX-512), where the processor has it.
 void BM_MoveBlock51(benchmark::State& state) {
+  const drawing::BlockRowCode chosen = drawing::blockRowCode();
+  if (!drawing::chooseBlockRowCode(static_cast<drawing::BlockRowCode>(state.range(0)))) {
+    state.SkipWithError("not on this processor");
+    return;
+  }
   testing_support::startInMode12(testing_support::freshQuietHost());
   std::mt19937 rng(5);
   for (auto& plane : platform::pc.vga.planes) {
@@ -57,7 +63,8 @@ void BM_MoveBlock51(benchmark::State& state) {
     drawing::putBlock(array, drawing::PutAction::Copy);
     benchmark::ClobberMemory();
   }
+  drawing::chooseBlockRowCode(chosen);
 }
-BENCHMARK(BM_MoveBlock51);
+BENCHMARK(BM_MoveBlock51)->DenseRange(0, 2)->ArgName("code");
 
 }  // namespace

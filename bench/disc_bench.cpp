@@ -77,6 +77,23 @@ void BM_OutlineAndFill(benchmark::State& state) {
 }
 BENCHMARK(BM_OutlineAndFill);
 
+// Both in one pass, as the program's frames draw them.
+void BM_Disc(benchmark::State& state) {
+  onThePicture();
+  int i = 0;
+  for (auto _ : state) {
+    const Disc& d = nextDisc(state, i);
+    display::setFirstPoint(d.x, d.y);
+    if (!drawing::drawDisc(d.r, d.color)) {
+      drawing::drawCircle(d.r, d.color);
+      display::setFirstPoint(d.x, d.y);
+      drawing::paintRegion(d.color, -1);
+    }
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Disc);
+
 void BM_OutlineAlone(benchmark::State& state) {
   onThePicture();
   int i = 0;

@@ -3,16 +3,20 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <optional>
 
 #include "display/point_handover.h"
 #include "display/raster_surface.h"
 #include "drawing/detail/bit_parallel_fill.h"
 #include "drawing/detail/clip_box.h"
+#include "drawing/detail/outline_rows.h"
 #include "drawing/detail/paint_words.h"
 #include "drawing/detail/span_queue.h"
 #include "errors/run_time_errors.h"
+#include "numeric/rounding.h"
 #include "numeric/string_value.h"
+#include "platform/pc.h"
 
 namespace drawing {
 namespace {
@@ -21,6 +25,9 @@ using display::ColorIndex;
 
 // Below this many free bytes the fill refuses to start.
 constexpr std::size_t kSmallestQueueBlock = 27;
+
+// The largest disc drawn in one pass: its outline fits the fill's word around the centre.
+constexpr int kLargestDiscRadius = 24;
 
 // A tile as the fill paints it: a row of 4 bytes, the bits of plane k in byte k, stands for 8
 // pixels; a tile has 1 to 64 rows.
@@ -531,6 +538,53 @@ void paintRegion(std::int16_t paintColor, std::int16_t borderColor) {
   } else {
     fillByEntries(PlainRows{words}, bounds, queue, start.x, start.y);
   }
+}
+
+bool drawDisc(numeric::Single radius, std::int16_t color) {
+  // What drawCircle and paintRegion test and choose, without raising anything: whatever is not
+  // the plain case is theirs.
+  if (color < 0 || color > 15 || std::signbit(radius) || !(radius < kLargestDiscRadius + 0.5f)) {
+    return false;
+  }
+  const display::CircleOptions& options = display::state.circleOptions;
+  if (options.startGiven || options.endGiven || options.aspectGiven) return false;
+  if (display::state.mode == nullptr || !display::state.mode->graphics) return false;
+  const int* factors = display::currentMode().aspectFactors;
+  if (factors[0] < 256 || factors[1] != 256) return false;  // not the full aspect
+  const display::ResolvedPoint centre = display::resolveFirstPoint();
+  const int r = numeric::roundSingleToInt32(radius);
+  const ClipBox clip = viewportClip();
+  if (centre.x - r < clip.xMin || centre.x + r > clip.xMax || centre.y - r < clip.yMin ||
+      centre.y + r > clip.yMax) {
+    return false;
+  }
+  const std::span<std::uint8_t> block = numeric::compactAndTakeFreeBlock();
+  if (block.size() < kSmallestQueueBlock) return false;
+  const ColorIndex paint = display::colorFromArgument(color);
+  const PaintWords words(paint, paint, centre.x);
+  const int origin = words.origin();
+  const int us = centre.x - origin;
+  // The start lies 32 to 39 pixels into its word: the outline fits it. Only the first word of
+  // row 0 starts before the plane, which the outline's rows are spared.
+  const int left = (us & 63) - r;
+  const int firstWord =
+      (centre.y - r) * platform::Vga::kBytesPerPlaneRow + (origin >> 3) + 8 * (us >> 6);
+  if (left < 0 || left + 2 * r > 63 || firstWord < 0) return false;
+
+  display::selectDrawColor(color);
+  std::array<std::uint64_t, 2 * kLargestDiscRadius + 1> outline;
+  const std::uint64_t* const rows = &kOutlineRows.rows[firstOutlineRow(r)];
+  for (int dy = -r; dy <= r; ++dy) outline[dy + r] = rows[dy < 0 ? -dy : dy] >> left;
+  // Every pixel of the outline lies in the box of its radius.
+  platform::pc.vga.noteDrawn(centre.x - r, centre.y - r, centre.x + r, centre.y + r);
+  SpanQueue queue(block);
+  const FillBounds bounds{origin, clip.xMin - origin, clip.xMax - origin, clip.yMin, clip.yMax};
+  if (!fillSmallAreaInOutline(words, bounds, queue.capacity(), us, centre.y, outline.data(),
+                              centre.y - r, 2 * r + 1)) {
+    return false;
+  }
+  display::clearCircleOptions();
+  return true;
 }
 
 void paintTile(const numeric::StringValue& tile, std::int16_t borderColor,

@@ -1,6 +1,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "host/posix/ending_signals.h"
@@ -9,6 +10,7 @@
 #include "host/run/headless_host.h"
 #include "host/run/options.h"
 #include "host/run/run_program.h"
+#include "host/run/vector_code.h"
 #include "host/terminal/terminal_host.h"
 #if SMEAR_WITH_WINDOW
 #include "host/window/window_host.h"
@@ -40,6 +42,11 @@ int run(int argc, char** argv) {
   host::ParseOutcome parsed = host::parseOptions(argc, argv);
   if (!parsed.options) return parsed.exitStatus;
   const host::Options& options = *parsed.options;
+  if (const std::string error = host::limitVectorCode(std::getenv("SMEAR_VECTOR_CODE"));
+      !error.empty()) {
+    std::fprintf(stderr, "smear: %s\n", error.c_str());
+    return program::kExitBadCommandLine;
+  }
 
   // Every output path is checked before a window opens or a frame is drawn.
   host::RunFiles files;

@@ -38,6 +38,24 @@ void startNumericServices(ArithmeticPath path) {
   state.arithmetic = path;
 }
 
+ArithmeticControls arithmeticControls() {
+  ArithmeticControls c;
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("fnstcw %0" : "=m"(c.coprocessor));
+  asm volatile("stmxcsr %0" : "=m"(c.vectors));
+#endif
+  return c;
+}
+
+void adoptArithmeticControls(const ArithmeticControls& controls) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("fldcw %0" : : "m"(controls.coprocessor));
+  asm volatile("ldmxcsr %0" : : "m"(controls.vectors));
+#else
+  (void)controls;
+#endif
+}
+
 void resetArithmeticEnvironment() {
   std::fesetround(FE_TONEAREST);
   std::feclearexcept(FE_ALL_EXCEPT);

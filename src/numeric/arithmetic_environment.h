@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "numeric/numeric_state.h"
@@ -14,6 +15,18 @@ std::string hardwareExtendedProblem();
 // (full precision, round to nearest). The software arithmetic is chosen when asked for, and
 // also whenever hardwareExtendedProblem() finds the coprocessor's unusable.
 void startNumericServices(ArithmeticPath path);
+
+// What of the arithmetic environment a thread holds in its own registers: the coprocessor's
+// control word (precision, rounding) and that of the processor's other floating-point unit,
+// whose doubles sine and cosine are made of. Another thread that is to compute as the
+// program's does takes them over.
+struct ArithmeticControls {
+  std::uint16_t coprocessor = 0;
+  std::uint32_t vectors = 0;
+  friend bool operator==(const ArithmeticControls&, const ArithmeticControls&) = default;
+};
+ArithmeticControls arithmeticControls();
+void adoptArithmeticControls(const ArithmeticControls& controls);
 
 // Put the arithmetic environment back to its start-up state (after an interrupted operation).
 void resetArithmeticEnvironment();

@@ -6,15 +6,21 @@
 
 namespace numeric {
 
+// The draw that follows `randomState`, which moves on to it: the generator's sequence from any
+// state, for arithmetic made apart from the program's own (on another thread, ahead of it).
+inline Single nextRandomFrom(std::uint32_t& randomState) {
+  constexpr std::uint32_t kMultiplier = 0xFD43FD;
+  constexpr std::uint32_t kIncrement = 0xC39EC3;
+  randomState = (randomState * kMultiplier + kIncrement) & 0xFFFFFF;
+  return static_cast<Single>(randomState) * 0x1p-24f;  // exact: at most 24 bits
+}
+
 // The program's random-number generator: a 24-bit linear congruential sequence, never
 // reseeded, so every run draws the same numbers. Gives randomState / 2^24, in [0, 1). Inline:
 // a call in the middle of the frame's arithmetic would make the coprocessor's registers go to
 // memory and back.
 inline Single nextRandom() {
-  constexpr std::uint32_t kMultiplier = 0xFD43FD;
-  constexpr std::uint32_t kIncrement = 0xC39EC3;
-  state.randomState = (state.randomState * kMultiplier + kIncrement) & 0xFFFFFF;
-  return static_cast<Single>(state.randomState) * 0x1p-24f;  // exact: at most 24 bits
+  return nextRandomFrom(state.randomState);
 }
 
 }  // namespace numeric

@@ -4,8 +4,6 @@
 
 namespace numeric {
 
-SoftwareArithmeticState softwareArithmetic;
-
 namespace software {
 
 void raisePendingConditions(unsigned conditions) {

@@ -18,11 +18,13 @@ namespace numeric {
 // The arithmetic itself, with the conditions each operation raises, is in
 // detail/software_arithmetic.h.
 
-// The sticky flags: the error conditions noted since they were last cleared.
+// The sticky flags: the error conditions noted since they were last cleared. Each thread has
+// its own, as each has its own coprocessor status word: arithmetic made ahead on another
+// thread notes its conditions apart from the program's.
 struct SoftwareArithmeticState {
   unsigned pendingConditions = 0;
 };
-extern SoftwareArithmeticState softwareArithmetic;
+inline constinit thread_local SoftwareArithmeticState softwareArithmetic;
 
 namespace software {
 

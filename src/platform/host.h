@@ -1,8 +1,16 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace platform {
+
+// A processor beside the one the program runs on, lent by the host, which alone knows the real
+// world's threads. Destroying it waits until the work it was given has returned.
+class SecondProcessor {
+ public:
+  virtual ~SecondProcessor() = default;
+};
 
 // The real world as the PC sees it. One host object is chosen in main; the PC calls it from
 // the moments at which a real PC would let the outside in: the keyboard poll, the wait for a
@@ -35,6 +43,18 @@ class Host {
 
   // The console bell.
   virtual void bell() {}
+
+  // Run `work(context)` at once on a processor beside the program's, until it returns: for work
+  // made ahead of the program, which shares with it only what `context` holds and touches
+  // nothing else of the machine. None where the host has no second processor to give (the
+  // process may use one processor, a thread cannot be made, a web page): the program then does
+  // all of its work itself. Whoever asked makes `work` return before destroying the result.
+  virtual std::unique_ptr<SecondProcessor> startSecondProcessor(void (*work)(void*),
+                                                                void* context) {
+    (void)work;
+    (void)context;
+    return nullptr;
+  }
 };
 
 }  // namespace platform

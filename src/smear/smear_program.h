@@ -78,7 +78,8 @@ void clearVariables();
 // frame's record goes to `report`, if given.
 [[noreturn]] void runSmear(FrameReport report = nullptr);
 
-// One frame, steps 2 to 13, for tests and benchmarks (the screen must be in mode 12).
+// One frame, steps 2 to 13, for tests and benchmarks (the screen must be in mode 12); while a
+// FramesAheadOnSecondProcessor lives (frames_ahead.h), with the arithmetic made there.
 void drawFrame();
 
 // The arithmetic of one frame without its drawing, as the frame does it ahead of the drawing,

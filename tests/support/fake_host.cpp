@@ -1,5 +1,9 @@
 #include "fake_host.h"
 
+#include <system_error>
+#include <thread>
+#include <utility>
+
 #include "display/display_state.h"
 #include "display/screen_mode.h"
 #include "numeric/string_value.h"
@@ -42,6 +46,29 @@ void FakeHost::writeStandardOutput(const std::uint8_t* bytes, std::size_t count)
 
 void FakeHost::consoleOutput(std::uint8_t byte) {
   if (keepOutput) console.push_back(static_cast<char>(byte));
+}
+
+namespace {
+
+class Thread final : public platform::SecondProcessor {
+ public:
+  explicit Thread(std::thread thread) : thread_(std::move(thread)) {}
+  ~Thread() override { thread_.join(); }
+
+ private:
+  std::thread thread_;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::SecondProcessor> FakeHost::startSecondProcessor(void (*work)(void*),
+                                                                          void* context) {
+  if (!secondProcessor) return nullptr;
+  try {
+    return std::make_unique<Thread>(std::thread(work, context));
+  } catch (const std::system_error&) {
+    return nullptr;  // as the real hosts, where no thread is to be had
+  }
 }
 
 void FakeHost::endingBegins() {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,9 @@ class FakeHost : public platform::Host, public program::Observer {
   std::function<void()> onWait;    // when the program waits for a key, before one is given
   std::function<void()> onRead;    // when the program reads standard input, before it is read
   std::function<void()> onEnding;  // when the ending begins (the screen still as it was)
+  // Whether it lends the program a second processor, a thread of its own, as the real hosts
+  // do where the machine has one.
+  bool secondProcessor = false;
 
   bool keyboardPoll() override;
   bool waitForKey() override;
@@ -46,6 +50,8 @@ class FakeHost : public platform::Host, public program::Observer {
   void writeStandardOutput(const std::uint8_t* bytes, std::size_t count) override;
   void consoleOutput(std::uint8_t byte) override;
   void bell() override { ++bells; }
+  std::unique_ptr<platform::SecondProcessor> startSecondProcessor(void (*work)(void*),
+                                                                  void* context) override;
 
   bool recordsFrames() const override { return recordFrames; }
   void frameDrawn(const smear::FrameRecord& record) override { frames.push_back(record); }

@@ -26,9 +26,12 @@ struct Fingerprints {
   std::uint64_t picture, trace;
 };
 
+// With `secondProcessor`, the host lends the program one.
 inline Fingerprints runAndFingerprint(std::uint64_t frames,
-                                      std::vector<std::string> environment = {}) {
+                                      std::vector<std::string> environment = {},
+                                      bool secondProcessor = false) {
   FakeHost host;
+  host.secondProcessor = secondProcessor;
   platform::MachineConfig config;
   config.environment = std::move(environment);
   config.handle1 = platform::HandleKind::Stream;

@@ -127,6 +127,64 @@ TEST_F(PaintTest, ARadiusOneOutlineHoldsOnlyItsCentre) {
   EXPECT_EQ(paintAt(50, 60, 7), (PixelSet{{50, 60}}));
 }
 
+// The disc drawn in one pass paints what the outline and then the fill from its centre paint,
+// and leaves the cursor and the drawing colour as they leave them; where it cannot, it changes
+// nothing and says so. On screens of random pixels (small areas within the outline) and of two
+// colours (large ones, and outlines over pixels of their own colour), with centres anywhere,
+// radii from 0 to past the largest it takes, colours out of range and circle options.
+TEST_F(PaintTest, TheDiscInOnePassPaintsWhatTheOutlineAndTheFillPaint) {
+  std::mt19937 rng(99);
+  int inOnePass = 0;
+  constexpr int kCases = 3000;
+  for (int i = 0; i < kCases; ++i) {
+    SCOPED_TRACE(i);
+    if (i % 2 == 0) {
+      drawing_testing::randomScreen(rng);
+    } else {
+      for (auto& plane : drawing_testing::screen()) {
+        for (int b = 0; b < platform::Vga::kPlaneBytes; ++b) {
+          plane[b] = static_cast<std::uint8_t>(rng() & rng() & 0x11);
+        }
+      }
+    }
+    const float x = static_cast<float>(rng() % 680) - 20.0f;
+    const float y = static_cast<float>(rng() % 520) - 20.0f;
+    const float radius = static_cast<float>(rng() % 60) * 0.5f;
+    const std::int16_t color = static_cast<std::int16_t>(rng() % 18) - 1;
+    const bool aspect = rng() % 20 == 0;
+    const Planes before = drawing_testing::screen();
+
+    display::setFirstPoint(x, y);
+    if (aspect) drawing::setCircleAspect(0.5f);
+    drawing::drawCircle(radius, color);
+    display::setFirstPoint(x, y);
+    drawing::paintRegion(color, -1);
+    const Planes twoCalls = drawing_testing::screen();
+    const display::GraphicsCursor cursor = display::state.graphicsCursor;
+    const int drawColor = display::state.drawColor;
+
+    drawing_testing::screen() = before;
+    display::setFirstPoint(x, y);
+    if (aspect) drawing::setCircleAspect(0.5f);
+    if (drawing::drawDisc(radius, color)) {
+      ++inOnePass;
+      EXPECT_FALSE(aspect);
+    } else {
+      EXPECT_TRUE(drawing_testing::screen() == before);
+      drawing::drawCircle(radius, color);
+      display::setFirstPoint(x, y);
+      drawing::paintRegion(color, -1);
+    }
+    ASSERT_TRUE(drawing_testing::screen() == twoCalls)
+        << x << ", " << y << " radius " << radius << " colour " << color;
+    EXPECT_EQ(display::state.graphicsCursor.x, cursor.x);
+    EXPECT_EQ(display::state.graphicsCursor.y, cursor.y);
+    EXPECT_EQ(display::state.drawColor, drawColor);
+  }
+  // Most of them: those inside the screen, of a colour from 0 to 15, up to radius 24.
+  EXPECT_GT(inOnePass, kCases / 2);
+}
+
 TEST_F(PaintTest, TooLittleFreeStringStorageIsOutOfMemory) {
   // 26 free bytes are refused before the start point is looked at.
   for (auto [x, y] : {Pixel{10, 10}, Pixel{-10, 10}}) {
@@ -138,6 +196,11 @@ TEST_F(PaintTest, TooLittleFreeStringStorageIsOutOfMemory) {
     EXPECT_TRUE(host.planesAtEnding == Planes{});
     EXPECT_EQ(display::graphicsCursor().x, x);
   }
+  // The disc in one pass leaves it to the two calls, the outline and then the error.
+  testing_support::startInMode12(host, 26);
+  display::setFirstPointIntegers(100, 100);
+  EXPECT_FALSE(drawing::drawDisc(5.0f, 4));
+  EXPECT_TRUE(drawing_testing::screen() == Planes{});
 
   // 27 bytes hold one entry: the start span's downward entry fills it.
   testing_support::startInMode12(host, 27);

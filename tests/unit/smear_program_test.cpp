@@ -8,6 +8,8 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "display/point_handover.h"
 #include "fake_host.h"
@@ -17,11 +19,17 @@
 #include "numeric/trigonometry.h"
 #include "platform/vga.h"
 #include "program/startup.h"
+#include "smear/frames_ahead.h"
 
 namespace {
 
 using testing_support::exitStatusOf;
 using testing_support::FakeHost;
+
+// Both arithmetics, each on one processor and with a second one that makes the frames'
+// arithmetic ahead.
+constexpr std::pair<bool, bool> kArithmeticsAndProcessors[] = {
+    {false, false}, {true, false}, {false, true}, {true, true}};
 
 // Run the program until the key typed before the poll `frames` ends it; give the records.
 std::vector<smear::FrameRecord> runFrames(FakeHost& host, std::uint64_t frames) {
@@ -130,12 +138,14 @@ TEST(SmearProgram, BothWaysThroughAFrameGiveTheValuesOfItsFormulas) {
       {"one at a time", std::array{1.5e9f, 1.2e9f, 2.0e9f, 1.1e9f}, {}},
       {"the random numbers moved on", {}, 0x2468AC},
   };
-  for (const bool software : {false, true}) {
+  for (const auto& [software, second] : kArithmeticsAndProcessors) {
     for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + (software ? ", software arithmetic" : ""));
+      SCOPED_TRACE(std::string(c.what) + (software ? ", software arithmetic" : "") +
+                   (second ? ", two processors" : ""));
       FakeHost host;
       platform::MachineConfig config;
       host.recordFrames = true;
+      host.secondProcessor = second;
       if (software) config.environment = {"NO87=1"};
       testing_support::powerOn(host, config);
       host.pollKeys = {{2, 0x011B}};
@@ -221,11 +231,13 @@ TEST(SmearProgram, AFailingFrameRaisesItsErrorAfterTheDrawingBeforeIt) {
       {"a signalling NaN in a phase's sum", 1, signalling, 6,
        "Overflow in module BRUMI    at address 1000:0031", false},
   };
-  for (const bool software : {false, true}) {
+  for (const auto& [software, second] : kArithmeticsAndProcessors) {
     for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + (software ? ", software arithmetic" : ""));
+      SCOPED_TRACE(std::string(c.what) + (software ? ", software arithmetic" : "") +
+                   (second ? ", two processors" : ""));
       FakeHost host;
       platform::MachineConfig config;
+      host.secondProcessor = second;
       if (software) config.environment = {"NO87=1"};
       testing_support::powerOnReportingToStream(host, config);
       host.onPoll = [&] {
@@ -254,6 +266,71 @@ TEST(SmearProgram, AFailingFrameRaisesItsErrorAfterTheDrawingBeforeIt) {
       } else {
         EXPECT_EQ(painted, 0);
       }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// With a second processor, a frame takes the arithmetic made there only where it was made from
+// the loop's own phases, random state and arithmetic, and the loop makes the others itself:
+// frame for frame, the records are those of one processor. The run waits at its first poll
+// until many frames are made ahead, which are then taken; after that the variables are changed
+// under them.
+TEST(SmearProgram, FramesMadeAheadAreTakenOnlyWhereTheyAreTheLoopsOwn) {
+  const struct {
+    const char* what;
+    void (*change)();
+  } cases[] = {
+      {"a phase a unit further on",
+       [] { smear::state.phase[0] = std::nextafter(smear::state.phase[0], 1.0f); }},
+      {"the random numbers moved on", [] { numeric::state.randomState ^= 0x10; }},
+      {"phases past 2^30, where frames made ahead never stand",
+       [] {
+         smear::state.phase = {1.5e9f, 1.2e9f, 2.0e9f, 1.1e9f};
+       }},
+  };
+  constexpr std::uint64_t kFrames = 400, kChangedAt = 150;
+  for (const bool software : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (software ? ", software arithmetic" : ""));
+      std::vector<smear::FrameRecord> records[2];
+      smear::framesAhead::Counts counts;
+      bool lent = false;  // not where no thread is to be had (a web page)
+      for (const bool second : {false, true}) {
+        FakeHost host;
+        platform::MachineConfig config;
+        host.recordFrames = true;
+        host.secondProcessor = second;
+        if (software) config.environment = {"NO87=1"};
+        testing_support::powerOn(host, config);
+        host.pollKeys = {{kFrames, 0x011B}};
+        host.onPoll = [&] {
+          if (host.polls == 1 && second) {
+            lent = smear::framesAhead::running();
+            while (lent && smear::framesAhead::madeAndWaiting() < kChangedAt) {
+              std::this_thread::yield();
+            }
+          }
+          if (host.polls == kChangedAt) c.change();
+        };
+        ASSERT_EQ(exitStatusOf([] { program::startProgram(); }), 0);
+        if (second) counts = smear::framesAhead::counts();
+        records[second] = host.frames;
+      }
+      ASSERT_EQ(records[0].size(), kFrames);
+      ASSERT_EQ(records[1].size(), kFrames);
+      for (std::uint64_t i = 0; i < kFrames; ++i) {
+        ASSERT_EQ(std::memcmp(&records[0][i], &records[1][i], sizeof(smear::FrameRecord)), 0)
+            << "frame " << i + 1;
+      }
+      if (!lent) continue;
+      // The frames waited for were taken; the first and the one after the change were not.
+      EXPECT_GE(counts.taken, kChangedAt - 2);
+      EXPECT_GE(counts.madeHere, 2u);
+      EXPECT_EQ(counts.taken + counts.madeHere, kFrames);
     }
   }
 }

@@ -49,12 +49,22 @@ bool isOneRun(std::uint64_t pixels) {
 
 constexpr int kMostRunsInARow = 32;
 
+// An outline that the area is to take as border as well, not yet on the screen: its pixels in
+// the start's word of each row from `top` on, `rows` rows.
+struct PendingOutline {
+  const std::uint64_t* masks = nullptr;
+  int top = 0, rows = 0;
+};
+
 // The area, found row by row in the word column of the start. Row y is kept in slot y + kPad;
-// the slots before row 0 and after the last row are never rows.
+// the slots before row 0 and after the last row are never rows. With kOutline, the pending
+// outline is border too.
+template <bool kOutline>
 class SmallArea {
  public:
-  SmallArea(const PaintWords& words, const FillBounds& bounds, int us, int sy)
-      : words_(words), w_(us >> 6), start_(sy + kPad) {
+  SmallArea(const PaintWords& words, const FillBounds& bounds, int us, int sy,
+            PendingOutline outline = {})
+      : words_(words), w_(us >> 6), start_(sy + kPad), outline_(outline) {
     const int base = w_ * 64;
     inside_ = (kAll >> (std::max(bounds.uMin, base) - base)) &
               (kAll << (base + 63 - std::min(bounds.uMax, base + 63)));
@@ -108,6 +118,17 @@ class SmallArea {
 
   void paint() const { words_.fillColumn(top() - kPad, bottom() - kPad, w_, &area_[top()]); }
 
+  // The area and the outline, each row of the outline once; or the outline alone.
+  void paintWithOutline(bool withArea) const {
+    std::uint64_t masks[kSlots];
+    for (int i = 0; i < outline_.rows; ++i) {
+      const int slot = outline_.top + i + kPad;
+      const bool inArea = withArea && slot >= top() && slot <= bottom();
+      masks[i] = outline_.masks[i] | (inArea ? area_[slot] : 0);
+    }
+    words_.fillColumn(outline_.top, outline_.top + outline_.rows - 1, w_, masks);
+  }
+
  private:
   static constexpr int kPad = 2;
   static constexpr int kSlots = platform::Vga::kGraphicsRows + 2 * kPad;
@@ -126,7 +147,14 @@ class SmallArea {
   };
 
   std::uint64_t load(int slot) const {
-    return ~words_.read<true>(slot - kPad, w_).border & inside_;
+    return ~(words_.read<true>(slot - kPad, w_).border | outlineAt(slot)) & inside_;
+  }
+
+  // The pending outline's pixels in the row of `slot`.
+  std::uint64_t outlineAt(int slot) const {
+    if constexpr (!kOutline) return 0;
+    const auto i = static_cast<unsigned>(slot - kPad - outline_.top);
+    return i < static_cast<unsigned>(outline_.rows) ? outline_.masks[i] : 0;
   }
 
   int top() const { return ends_[kUp].area; }
@@ -151,7 +179,7 @@ class SmallArea {
     int i = start_;
     while (i != last) {
       i += kStep<kWay>;
-      const std::uint64_t open = ~column.border(i - kPad) & inside;
+      const std::uint64_t open = ~(column.border(i - kPad) | outlineAt(i)) & inside;
       open_[i] = open;
       const std::uint64_t seeds = open & before;
       if (seeds == 0) break;
@@ -212,6 +240,7 @@ class SmallArea {
   const PaintWords& words_;
   const int w_;      // the word column
   const int start_;  // the start row's slot
+  const PendingOutline outline_;
   std::uint64_t inside_, leaving_, startPixel_;
   End ends_[2];
   // The pixels of each row read that are not of the paint colour and lie in the bounds, and
@@ -221,25 +250,40 @@ class SmallArea {
   std::uint64_t area_[kSlots];
 };
 
+// Whether the queue fill, with `queueCapacity` entries, could not run out of them on the area.
+// It paints each run of the area once and queues at most three entries for it, one for the run
+// and at most two for its overhangs, and the start's run queues one: it needs at most
+// 3 runs - 2 entries in all. The runs are counted only as far as it takes to see that they are
+// few enough.
+template <bool kOutline>
+bool queueFillHasRoom(const SmallArea<kOutline>& area, std::size_t queueCapacity) {
+  const auto fits = [&](int runs) {
+    return static_cast<std::size_t>(3 * runs - 2) <= queueCapacity;
+  };
+  return fits(kMostRunsInARow * area.rows()) || fits(area.runsAtMost()) || fits(area.runs());
+}
+
 }  // namespace
 
 bool fillSmallArea(const PaintWords& words, const FillBounds& bounds, std::size_t queueCapacity,
                    int us, int sy) {
-  SmallArea area(words, bounds, us, sy);
+  SmallArea<false> area(words, bounds, us, sy);
   if (!area.startsOpen()) return true;  // a start on the border paints nothing
-  if (!area.find()) return false;
-
-  // The queue fill paints each run of the area once and queues at most three entries for it,
-  // one for the run and at most two for its overhangs, and the start's run queues one: it needs
-  // at most 3 runs - 2 entries in all. The runs are counted only as far as it takes to see that
-  // they are few enough.
-  const auto fits = [&](int runs) {
-    return static_cast<std::size_t>(3 * runs - 2) <= queueCapacity;
-  };
-  if (!fits(kMostRunsInARow * area.rows()) && !fits(area.runsAtMost()) && !fits(area.runs())) {
-    return false;
-  }
+  if (!area.find() || !queueFillHasRoom(area, queueCapacity)) return false;
   area.paint();
+  return true;
+}
+
+bool fillSmallAreaInOutline(const PaintWords& words, const FillBounds& bounds,
+                            std::size_t queueCapacity, int us, int sy, const std::uint64_t* outline,
+                            int outlineTop, int outlineRows) {
+  SmallArea<true> area(words, bounds, us, sy, PendingOutline{outline, outlineTop, outlineRows});
+  if (!area.startsOpen()) {
+    area.paintWithOutline(false);
+    return true;
+  }
+  if (!area.find() || !queueFillHasRoom(area, queueCapacity)) return false;
+  area.paintWithOutline(true);
   return true;
 }
 

@@ -16,4 +16,13 @@ namespace drawing {
 bool fillSmallArea(const PaintWords& words, const FillBounds& bounds, std::size_t queueCapacity,
                    int us, int sy);
 
+// The same where a closed outline around the start is to be drawn in the paint colour first:
+// `outline[i]` holds its pixels in the start's word column of row `outlineTop` + i, for
+// `outlineRows` rows, and the area takes them as border. The outline and the area are painted
+// together, each row once, as the outline drawn and then the area filled would paint them. False,
+// having changed nothing, where the queue fill is to run (after the outline is drawn).
+bool fillSmallAreaInOutline(const PaintWords& words, const FillBounds& bounds,
+                            std::size_t queueCapacity, int us, int sy, const std::uint64_t* outline,
+                            int outlineTop, int outlineRows);
+
 }  // namespace drawing

@@ -78,6 +78,30 @@ constexpr std::array<LaneOrder, 9> kToImage = [] {
   for (int k = 0; k < 4; ++k) words::storeBytes(planes[k].data() + offset, lanes[k]);
 }
 
+// How many rows from the first have every byte that a row's two 16-byte halves reach before
+// `room` runs out: those are read or written whole, the rest only by the row's own bytes. Known
+// before the rows, so that no row tests it.
+int wholeRows(std::ptrdiff_t room, int rowBytes, int height) {
+  const std::ptrdiff_t halvesEnd = 2 * rowBytes + 16;
+  if (room < halvesEnd) return 0;
+  return static_cast<int>(
+      std::min<std::ptrdiff_t>(height, (room - halvesEnd) / (4 * rowBytes) + 1));
+}
+
+// The row's four screen words combined with the image's row, whose halves are `low` and `high`.
+template <PutAction kAction>
+[[gnu::target("avx2"), gnu::always_inline]] inline void drawRow(__m128i low, __m128i high,
+                                                                __m256i fromImage, __m256i byteSwap,
+                                                                int shift, std::uint64_t pixels,
+                                                                std::uint64_t mask, int offset) {
+  const Lanes image =
+      reinterpret_cast<Lanes>(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1));
+  const Lanes bigEndian = (shuffled(image, fromImage) >> shift) & pixels;
+  Lanes screen = loadScreen(offset);
+  mergeWithin<kAction>(screen, shuffled(bigEndian, byteSwap), mask);
+  storeScreen(offset, screen);
+}
+
 // A row of the image is read as two 16-byte halves, planes 0 and 1 from its start and planes
 // 2 and 3 from its middle; near the end of the array only the row's own bytes are read.
 template <PutAction kAction>
@@ -85,30 +109,25 @@ template <PutAction kAction>
                                       int width, int height) {
   const words::WordPlace place = words::wordPlace(x, width);
   const int rowBytes = (width + 7) / 8;
-  const std::ptrdiff_t halvesEnd = 2 * rowBytes + 16;
   const __m256i fromImage = bothHalves(kFromImage[rowBytes]);
   const __m256i byteSwap = bothHalves(kByteSwap);
   const std::uint64_t pixels = words::pixelMask(place.shift, width);
   const std::uint64_t mask = words::inByteOrder(pixels);
   int offset = y * kRowBytes + place.byte;
-  for (int j = 0; j < height; ++j, offset += kRowBytes, in += 4 * rowBytes) {
-    __m128i low, high;
-    if (end - in >= halvesEnd) {
-      low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-      high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * rowBytes));
-    } else {
-      std::uint8_t row[32] = {};
-      std::memcpy(row, in,
-                  static_cast<std::size_t>(std::min<std::ptrdiff_t>(4 * rowBytes, end - in)));
-      low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
-      high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * rowBytes));
-    }
-    const Lanes image =
-        reinterpret_cast<Lanes>(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1));
-    const Lanes bigEndian = (shuffled(image, fromImage) >> place.shift) & pixels;
-    Lanes screen = loadScreen(offset);
-    mergeWithin<kAction>(screen, shuffled(bigEndian, byteSwap), mask);
-    storeScreen(offset, screen);
+  const int whole = wholeRows(end - in, rowBytes, height);
+  int j = 0;
+  for (; j < whole; ++j, offset += kRowBytes, in += 4 * rowBytes) {
+    drawRow<kAction>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * rowBytes)),
+                     fromImage, byteSwap, place.shift, pixels, mask, offset);
+  }
+  for (; j < height; ++j, offset += kRowBytes, in += 4 * rowBytes) {
+    std::uint8_t row[32] = {};
+    std::memcpy(row, in,
+                static_cast<std::size_t>(std::min<std::ptrdiff_t>(4 * rowBytes, end - in)));
+    drawRow<kAction>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * rowBytes)),
+                     fromImage, byteSwap, place.shift, pixels, mask, offset);
   }
 }
 
@@ -119,22 +138,29 @@ bool available() {
   return __builtin_cpu_supports("avx2");
 }
 
+// The row of the image from the row's four screen words, its halves planes 0 and 1, and 2 and 3.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i imageRow(int offset, __m256i byteSwap,
+                                                                    __m256i toImage, int shift,
+                                                                    std::uint64_t pixels) {
+  const Lanes bigEndian = (shuffled(loadScreen(offset), byteSwap) << shift) & pixels;
+  return reinterpret_cast<__m256i>(shuffled(bigEndian, toImage));
+}
+
 // A row of the image is stored as two 16-byte halves, planes 0 and 1 at its start and planes 2
 // and 3 at its middle; the bytes they store past the row are stored again by the next row.
 [[gnu::target("avx2")]] void capture(words::WordPlace place, std::uint8_t* out,
                                      const std::uint8_t* end, int top, int width, int height) {
   const int rowBytes = (width + 7) / 8;
-  const std::ptrdiff_t halvesEnd = 2 * rowBytes + 16;
   const __m256i byteSwap = bothHalves(kByteSwap);
   const __m256i toImage = bothHalves(kToImage[rowBytes]);
   const std::uint64_t pixels = words::pixelMask(0, width);
   int offset = top * kRowBytes + place.byte;
+  const int whole = wholeRows(end - out, rowBytes, height);
   for (int j = 0; j < height; ++j, offset += kRowBytes, out += 4 * rowBytes) {
-    const Lanes bigEndian = (shuffled(loadScreen(offset), byteSwap) << place.shift) & pixels;
-    const __m256i image = reinterpret_cast<__m256i>(shuffled(bigEndian, toImage));
+    const __m256i image = imageRow(offset, byteSwap, toImage, place.shift, pixels);
     const __m128i low = _mm256_castsi256_si128(image);
     const __m128i high = _mm256_extracti128_si256(image, 1);
-    if (end - out >= halvesEnd) {
+    if (j < whole) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), low);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * rowBytes), high);
     } else {

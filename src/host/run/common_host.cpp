@@ -12,6 +12,7 @@
 #include "host/posix/signal_wait.h"
 #include "host/posix/standard_descriptors.h"
 #include "host/posix/write_all.h"
+#include "host/run/second_processor.h"
 #include "host/shared/number_text.h"
 #include "host/shared/screen_image.h"
 #include "host/shared/visible_byte.h"
@@ -92,6 +93,11 @@ void CommonHost::writeStandardOutput(const std::uint8_t* bytes, std::size_t coun
     noteFailure(std::string("cannot write standard output: ") + std::strerror(error));
     stdoutFailed_ = true;
   }
+}
+
+std::unique_ptr<platform::SecondProcessor> CommonHost::startSecondProcessor(void (*work)(void*),
+                                                                            void* context) {
+  return startThreadBeside(work, context);
 }
 
 void CommonHost::consoleOutput(std::uint8_t byte) {

@@ -22,6 +22,8 @@ class CommonHost : public platform::Host, public program::Observer {
   int readStandardInput() override;
   void writeStandardOutput(const std::uint8_t* bytes, std::size_t count) override;
   void consoleOutput(std::uint8_t byte) override;
+  std::unique_ptr<platform::SecondProcessor> startSecondProcessor(void (*work)(void*),
+                                                                  void* context) override;
   bool recordsFrames() const override;
   void frameDrawn(const smear::FrameRecord& record) override;
   void endingBegins() override;
