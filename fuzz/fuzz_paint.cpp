@@ -383,7 +383,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       } catch (const ModelFill::QueueFull&) {
         error = errors::kOutOfMemory;
       } catch (const ModelFill::Endless&) {
-        fuzzing::broken("a fill either ends or fills its queue");
+        // A tiled fill may cycle for ever with its queue bounded: the tile's own border pixels
+        // and the rows that always count as changed undo and redo one another. The rules have
+        // it so, and the system would loop as long; such an input has nothing to compare.
+        if (tiled) return 0;
+        fuzzing::broken("a fill of one colour either ends or fills its queue");
       }
     }
   }

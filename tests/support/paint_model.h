@@ -40,9 +40,10 @@ class PaintModel {
     int tileRow = 0;
   };
   struct QueueFull {};
-  // Rows that always count as changed can send the fill back and forth with its queue growing
-  // until it is full; every other fill paints a pixel or more for each entry that leads on, so
-  // it ends long before this many.
+  // A fill of one colour paints a pixel or more for each entry that leads on, so it ends long
+  // before this many. A tiled one need not end: rows that always count as changed, and a tile
+  // that holds the border colour, can send it back and forth for ever, its queue growing until
+  // it is full or staying bounded.
   struct Endless {};
   static constexpr std::size_t kMostEntries = 2000000;
 
