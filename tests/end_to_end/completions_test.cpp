@@ -147,7 +147,7 @@ std::vector<Case> cases() {
       {"smear --frames ", {}},
   };
   std::set<std::string> names;
-  for (const host::OptionSpec& option : host::optionTable()) {
+  for (const host::OptionEntry& option : host::optionTable()) {
     names.insert(std::string(option.name));
     const std::string line = "smear " + std::string(option.name);
     if (option.takesFile()) all.push_back({line + " ", files});

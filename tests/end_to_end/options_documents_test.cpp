@@ -81,14 +81,14 @@ std::set<std::string> optionNamesIn(const std::string& text) {
 
 std::set<std::string> tableOptionNames() {
   std::set<std::string> names;
-  for (const host::OptionSpec& option : host::optionTable()) {
+  for (const host::OptionEntry& option : host::optionTable()) {
     names.insert(std::string(option.name));
     if (!option.shortName.empty()) names.insert(std::string(option.shortName));
   }
   return names;
 }
 
-std::vector<std::string> keyNames(const host::HostKeySpec& key) {
+std::vector<std::string> keyNames(const host::HostKeyEntry& key) {
   std::vector<std::string> names;
   std::string all(key.keys);
   for (std::size_t start = 0; start < all.size();) {
@@ -113,12 +113,12 @@ TEST(OptionsTable, HelpIsPrintedFromItWithinEightyColumns) {
 }
 
 TEST(OptionsTable, EveryTextOfItHasARoffName) {
-  for (const host::OptionSpec& option : host::optionTable()) {
+  for (const host::OptionEntry& option : host::optionTable()) {
     for (const std::string_view text : {option.summary, option.details}) {
       EXPECT_NO_THROW(host::roffText(text)) << text;
     }
   }
-  for (const host::HostKeySpec& key : host::hostKeyTable()) {
+  for (const host::HostKeyEntry& key : host::hostKeyTable()) {
     EXPECT_NO_THROW(host::roffText(key.details)) << key.details;
   }
 }
@@ -170,7 +170,7 @@ TEST(Readme, TheKeysSectionHasEveryHostKey) {
     terminal += line + " ";
   }
   ASSERT_FALSE(terminal.empty()) << "no paragraph starts 'In the terminal, '";
-  for (const host::HostKeySpec& key : host::hostKeyTable()) {
+  for (const host::HostKeyEntry& key : host::hostKeyTable()) {
     for (const std::string& name : keyNames(key)) {
       if ((key.hosts & host::kInWindow) != 0) {
         EXPECT_EQ(windowKeys.count(name), 1u) << name;
@@ -235,7 +235,7 @@ TEST(ManualPage, HasAnItemForEveryOptionAndHostKey) {
   }
   std::string text;
   for (const std::string& line : keys) text += " " + line;
-  for (const host::HostKeySpec& key : host::hostKeyTable()) {
+  for (const host::HostKeyEntry& key : host::hostKeyTable()) {
     for (const std::string& name : keyNames(key)) {
       std::string roff;
       for (char c : name) roff += c == '-' ? std::string("\\-") : std::string(1, c);

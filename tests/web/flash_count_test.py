@@ -7,10 +7,10 @@ import unittest
 import numpy as np
 
 here = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location(
+module_source = importlib.util.spec_from_file_location(
     'flash_count', os.path.join(here, '..', '..', 'scripts', 'flash-count.py'))
-flash_count = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(flash_count)
+flash_count = importlib.util.module_from_spec(module_source)
+module_source.loader.exec_module(flash_count)
 
 WIDTH, HEIGHT = flash_count.WIDTH, flash_count.HEIGHT
 BLACK, WHITE, RED = (0, 0, 0), (255, 255, 255), (170, 0, 0)

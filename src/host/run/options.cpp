@@ -17,7 +17,7 @@ namespace {
 
 // An option of the table as the parser saw it: its value, or whether a flag was set.
 struct GivenOption {
-  const OptionSpec* spec = nullptr;
+  const OptionEntry* entry = nullptr;
   std::string value{};
   bool flag = false;
   CLI::Option* parsed = nullptr;
@@ -32,10 +32,10 @@ CLI::Validator numberCheck(const NumberRange& range) {
 
 // Said of a value as the parser says it of any set: "cga not in {vga,ega}"; of an optional one
 // as "'symbol' is not a mode; give auto, kitty, sixel or symbols".
-CLI::Validator wordsCheck(const OptionSpec& spec) {
-  const bool optional = spec.value == OptionValue::Optional;
-  const std::vector<std::string_view> words = wordsOf(spec);
-  const std::string problem = optional ? "' is not a " + std::string(spec.valueName) + "; give " +
+CLI::Validator wordsCheck(const OptionEntry& entry) {
+  const bool optional = entry.value == OptionValue::Optional;
+  const std::vector<std::string_view> words = wordsOf(entry);
+  const std::string problem = optional ? "' is not a " + std::string(entry.valueName) + "; give " +
                                              joined(words, ", ", " or ")
                                        : " not in {" + joined(words, ",", ",") + "}";
   return CLI::Validator(
@@ -51,26 +51,26 @@ CLI::Validator wordsCheck(const OptionSpec& spec) {
 // command line and checks each value alone.
 void declareOptions(CLI::App& app, std::vector<GivenOption>& given) {
   for (GivenOption& option : given) {
-    const OptionSpec& spec = *option.spec;
-    std::string names(spec.name);
-    if (!spec.shortName.empty()) names = std::string(spec.shortName) + "," + names;
-    if (spec.name == "--help") {
-      option.parsed = app.set_help_flag(names, std::string(spec.summary));
+    const OptionEntry& entry = *option.entry;
+    std::string names(entry.name);
+    if (!entry.shortName.empty()) names = std::string(entry.shortName) + "," + names;
+    if (entry.name == "--help") {
+      option.parsed = app.set_help_flag(names, std::string(entry.summary));
       continue;
     }
-    if (spec.value == OptionValue::None) {
+    if (entry.value == OptionValue::None) {
       option.parsed = app.add_flag(names, option.flag);
       continue;
     }
     CLI::Option* parsed = app.add_option(names, option.value);
-    const std::string_view value = spec.words.empty() ? spec.valueName : spec.words;
-    if (spec.value == OptionValue::Optional) {
+    const std::string_view value = entry.words.empty() ? entry.valueName : entry.words;
+    if (entry.value == OptionValue::Optional) {
       parsed->expected(0, 1)->type_name("[=" + std::string(value) + "]");
     } else {
       parsed->type_name(std::string(value));
     }
-    if (!spec.words.empty()) parsed->check(wordsCheck(spec));
-    if (spec.range != nullptr) parsed->check(numberCheck(*spec.range));
+    if (!entry.words.empty()) parsed->check(wordsCheck(entry));
+    if (entry.range != nullptr) parsed->check(numberCheck(*entry.range));
     option.parsed = parsed;
   }
 }
@@ -79,7 +79,7 @@ void declareOptions(CLI::App& app, std::vector<GivenOption>& given) {
 
 const GivenOption& given(const std::vector<GivenOption>& options, std::string_view name) {
   for (const GivenOption& option : options) {
-    if (option.spec->name == name) return option;
+    if (option.entry->name == name) return option;
   }
   std::abort();  // the table has every name that the parser asks for
 }
@@ -87,14 +87,14 @@ const GivenOption& given(const std::vector<GivenOption>& options, std::string_vi
 // Each option given, into `o`, in the table's order: empty, or what was wrong.
 std::string readOptions(const std::vector<GivenOption>& options, Options& o) {
   for (const GivenOption& option : options) {
-    const OptionSpec& spec = *option.spec;
-    if (!option.present() || (spec.value == OptionValue::None && !option.flag)) continue;
-    if (spec.takesFile()) {
-      if (option.value.empty()) return std::string(spec.name) + ": the file name is empty";
-      o.*spec.file = option.value;
-    } else if (spec.read != nullptr) {
-      if (const std::string problem = spec.read(option.value, o); !problem.empty()) {
-        return std::string(spec.name) + ": " + problem;
+    const OptionEntry& entry = *option.entry;
+    if (!option.present() || (entry.value == OptionValue::None && !option.flag)) continue;
+    if (entry.takesFile()) {
+      if (option.value.empty()) return std::string(entry.name) + ": the file name is empty";
+      o.*entry.file = option.value;
+    } else if (entry.read != nullptr) {
+      if (const std::string problem = entry.read(option.value, o); !problem.empty()) {
+        return std::string(entry.name) + ": " + problem;
       }
     }
   }
@@ -104,8 +104,8 @@ std::string readOptions(const std::vector<GivenOption>& options, Options& o) {
 // The options of the table that name an output file, with the file each names (empty: none).
 std::vector<std::pair<std::string_view, const std::string*>> outputFiles(const Options& o) {
   std::vector<std::pair<std::string_view, const std::string*>> files;
-  for (const OptionSpec& spec : optionTable()) {
-    if (spec.takesFile()) files.emplace_back(spec.name, &(o.*spec.file));
+  for (const OptionEntry& entry : optionTable()) {
+    if (entry.takesFile()) files.emplace_back(entry.name, &(o.*entry.file));
   }
   return files;
 }
@@ -198,8 +198,8 @@ void warnOfIgnoredOptions(const std::vector<GivenOption>& options, const Options
                                                  : kInWindow;
   std::vector<std::string_view> ignored;
   for (const GivenOption& option : options) {
-    if (option.present() && !option.spec->choosesHost && (option.spec->hosts & host) == 0) {
-      ignored.push_back(option.spec->name);
+    if (option.present() && !option.entry->choosesHost && (option.entry->hosts & host) == 0) {
+      ignored.push_back(option.entry->name);
     }
   }
   if (ignored.empty()) return;
@@ -230,7 +230,7 @@ ParseOutcome refuse(const std::string& message) {
 ParseOutcome parseOptions(int argc, char** argv) {
   CLI::App app{std::string(programSummary()), "smear"};
   std::vector<GivenOption> options;
-  for (const OptionSpec& spec : optionTable()) options.push_back(GivenOption{.spec = &spec});
+  for (const OptionEntry& entry : optionTable()) options.push_back(GivenOption{.entry = &entry});
   declareOptions(app, options);
   try {
     app.parse(argc, argv);

@@ -27,7 +27,7 @@ std::vector<std::string_view> split(std::string_view text, std::string_view sepa
   }
 }
 
-std::vector<std::string_view> namesOf(const OptionSpec& option) {
+std::vector<std::string_view> namesOf(const OptionEntry& option) {
   if (option.shortName.empty()) return {option.name};
   return {option.shortName, option.name};
 }
@@ -62,7 +62,7 @@ std::string wrap(std::string_view text, std::size_t width, std::size_t firstInde
 
 // The hosts an option is limited to, as --help says it in front: "Window", "Window and
 // terminal"; empty for an option of every host, or one that chooses the host.
-std::string hostsLabel(const OptionSpec& option) {
+std::string hostsLabel(const OptionEntry& option) {
   if (option.choosesHost || option.hosts == kInEveryHost) return "";
   std::vector<std::string_view> names;
   if ((option.hosts & (kInWindow | kInGivenWindow)) != 0) names.push_back("window");
@@ -74,7 +74,7 @@ std::string hostsLabel(const OptionSpec& option) {
 }
 
 // What an option means in one line, with the hosts it is for and its default.
-std::string summaryLine(const OptionSpec& option) {
+std::string summaryLine(const OptionEntry& option) {
   std::string line = plainText(option.summary);
   if (const std::string hosts = hostsLabel(option); !hosts.empty()) {
     line[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(line[0])));
@@ -85,7 +85,7 @@ std::string summaryLine(const OptionSpec& option) {
 }
 
 // "--keys LIST", "--video vga|ega", "--terminal[=auto|kitty|sixel|symbols]", "-h, --help".
-std::string usageOf(const OptionSpec& option) {
+std::string usageOf(const OptionEntry& option) {
   std::string usage = joined(namesOf(option), ", ", ", ");
   const std::string_view value = option.words.empty() ? option.valueName : option.words;
   if (option.value == OptionValue::Required) usage += cat(" ", value);
@@ -108,9 +108,9 @@ std::string listItem(std::string_view name, std::string_view text, std::size_t i
   return item + wrap(text, width, column, column) + "\n";
 }
 
-std::vector<const HostKeySpec*> keysOf(unsigned host) {
-  std::vector<const HostKeySpec*> keys;
-  for (const HostKeySpec& key : hostKeyTable()) {
+std::vector<const HostKeyEntry*> keysOf(unsigned host) {
+  std::vector<const HostKeyEntry*> keys;
+  for (const HostKeyEntry& key : hostKeyTable()) {
     if ((key.hosts & host) != 0) keys.push_back(&key);
   }
   return keys;
@@ -119,7 +119,7 @@ std::vector<const HostKeySpec*> keysOf(unsigned host) {
 // "Pause, Ctrl-Up and Ctrl-Down": the keys that also act in the terminal.
 std::vector<std::string_view> terminalKeyNames() {
   std::vector<std::string_view> names;
-  for (const HostKeySpec* key : keysOf(kInTerminal)) {
+  for (const HostKeyEntry* key : keysOf(kInTerminal)) {
     for (std::string_view name : split(key->keys, ", ")) names.push_back(name);
   }
   return names;
@@ -132,7 +132,7 @@ std::string roffName(std::string_view name) {
 }
 
 // The tag of an option's item: its names in bold, a value in italic, words in bold.
-std::string roffTag(const OptionSpec& option) {
+std::string roffTag(const OptionEntry& option) {
   std::string tag;
   const auto names = namesOf(option);
   if (names.size() > 1) {
@@ -151,7 +151,7 @@ std::string roffTag(const OptionSpec& option) {
 }
 
 // Where an option is ignored, as a sentence: "Not in the terminal or with --headless: ...".
-std::string hostsSentence(const OptionSpec& option) {
+std::string hostsSentence(const OptionEntry& option) {
   if (option.choosesHost || option.hosts == kInEveryHost) return "";
   std::vector<std::string_view> absent;
   const std::pair<unsigned, std::string_view> places[] = {
@@ -187,7 +187,7 @@ std::string roffParagraph(std::string_view marked) {
 
 std::string manualOptions() {
   std::string roff;
-  for (const OptionSpec& option : optionTable()) {
+  for (const OptionEntry& option : optionTable()) {
     std::string text(option.summary);
     if (!option.defaultValue.empty()) {
       text += cat(" (default `", option.defaultValue, "`)");
@@ -203,7 +203,7 @@ std::string manualOptions() {
 std::string manualKeys() {
   std::string roff;
   bool first = true;
-  for (const HostKeySpec* key : keysOf(kInWindow)) {
+  for (const HostKeyEntry* key : keysOf(kInWindow)) {
     const auto names = split(key->keys, ", ");
     roff += first ? ".TP 20\n" : ".TP\n";
     first = false;
@@ -235,9 +235,9 @@ std::string singleQuoted(std::string_view text) {
 }
 
 // "--trace|--screenshot|--record": the names of the options wanted, as a case's pattern.
-std::string namesWith(bool (*wanted)(const OptionSpec&)) {
+std::string namesWith(bool (*wanted)(const OptionEntry&)) {
   std::vector<std::string_view> names;
-  for (const OptionSpec& option : optionTable()) {
+  for (const OptionEntry& option : optionTable()) {
     if (!wanted(option)) continue;
     for (std::string_view name : namesOf(option)) names.push_back(name);
   }
@@ -251,13 +251,13 @@ std::string bashBranch(std::string_view pattern, std::string_view offer) {
              "\n            return\n            ;;\n");
 }
 
-std::string bashWords(const OptionSpec& option) {
+std::string bashWords(const OptionEntry& option) {
   return cat("COMPREPLY=($(compgen -W ", singleQuoted(joined(wordsOf(option), " ", " ")),
              " -- \"$cur\"))");
 }
 
 // A value that may only follow "=": its words once the = is there, else the options.
-std::string bashBranchAfterEquals(const OptionSpec& option) {
+std::string bashBranchAfterEquals(const OptionEntry& option) {
   return cat("        ", option.name,
              ")\n            if [[ $split == true ]]; then\n                ", bashWords(option),
              "\n                return\n            fi\n            ;;\n");
@@ -327,13 +327,13 @@ std::string helpText(std::size_t width) {
   paragraph("Usage: smear [OPTION]...");
   paragraph(programSummary());
   text += "\nOptions:\n";
-  for (const OptionSpec& option : optionTable()) {
+  for (const OptionEntry& option : optionTable()) {
     text += listItem(usageOf(option), summaryLine(option), 2, kColumn, width);
   }
   text += '\n';
   paragraph(keysNote());
   text += "\nWindow keys (the program never sees them):\n";
-  for (const HostKeySpec* key : keysOf(kInWindow)) {
+  for (const HostKeyEntry* key : keysOf(kInWindow)) {
     text += listItem(key->keys, plainText(key->action), 2, kKeyColumn, width);
   }
   paragraph(windowTitleNote());
@@ -378,19 +378,19 @@ std::optional<std::string> manualPage(std::string_view page, std::string_view ve
 
 std::string bashCompletion() {
   std::string cases;
-  for (const OptionSpec& option : optionTable()) {
+  for (const OptionEntry& option : optionTable()) {
     if (option.words.empty()) continue;
     cases += option.value == OptionValue::Optional ? bashBranchAfterEquals(option)
                                                    : bashBranch(option.name, bashWords(option));
   }
-  cases += bashBranch(namesWith([](const OptionSpec& o) { return o.takesFile(); }), "_filedir");
+  cases += bashBranch(namesWith([](const OptionEntry& o) { return o.takesFile(); }), "_filedir");
   cases +=
-      bashBranch(namesWith([](const OptionSpec& o) {
+      bashBranch(namesWith([](const OptionEntry& o) {
                    return o.value == OptionValue::Required && o.words.empty() && !o.takesFile();
                  }),
                  ":  # a number, a key script or an id: nothing to offer");
   std::vector<std::string> names;
-  for (const OptionSpec& option : optionTable()) {
+  for (const OptionEntry& option : optionTable()) {
     for (std::string_view name : namesOf(option)) names.emplace_back(name);
     if (option.value == OptionValue::Optional) names.push_back(cat(option.name, "="));
   }
@@ -416,7 +416,7 @@ std::string bashCompletion() {
 
 std::string zshCompletion() {
   // In an explanation, brackets and backslashes are the specification's own.
-  const auto explanation = [](const OptionSpec& option) {
+  const auto explanation = [](const OptionEntry& option) {
     std::string text;
     for (char c : summaryLine(option)) {
       if (c == '[' || c == ']' || c == '\\' || c == ':') text += '\\';
@@ -428,28 +428,28 @@ std::string zshCompletion() {
       "#compdef smear\n"
       "# smear(6)'s options for zsh, written from its options table when it was built.\n"
       "_arguments -S \\\n";
-  for (const OptionSpec& option : optionTable()) {
+  for (const OptionEntry& option : optionTable()) {
     // --help and --version end the program: nothing goes with them.
     const bool alone = option.name == "--help" || option.name == "--version";
     for (std::string_view name : namesOf(option)) {
-      std::string spec = std::string(alone ? "(- *)" : "") + std::string(name);
+      std::string argument = std::string(alone ? "(- *)" : "") + std::string(name);
       const std::string words = joined(wordsOf(option), " ", " ");
       const std::string message(option.words.empty() ? option.valueName : option.words);
       switch (option.value) {
         case OptionValue::None:
-          spec += explanation(option);
+          argument += explanation(option);
           break;
         case OptionValue::Required:
-          spec += cat("=", explanation(option), ":", message, ":",
-                      option.takesFile()      ? "_files"
-                      : !option.words.empty() ? cat("(", words, ")")
-                                              : " ");
+          argument += cat("=", explanation(option), ":", message, ":",
+                          option.takesFile()      ? "_files"
+                          : !option.words.empty() ? cat("(", words, ")")
+                                                  : " ");
           break;
         case OptionValue::Optional:
-          spec += cat("=-", explanation(option), "::", message, ":(", words, ")");
+          argument += cat("=-", explanation(option), "::", message, ":(", words, ")");
           break;
       }
-      script += cat("  ", singleQuoted(spec), " \\\n");
+      script += cat("  ", singleQuoted(argument), " \\\n");
     }
   }
   script.resize(script.size() - 3);
@@ -469,7 +469,7 @@ std::string fishCompletion() {
       "# smear(6)'s options for fish, written from its options table when it was built.\n"
       "# The program takes no file but an option's.\n"
       "complete -c smear -f\n";
-  for (const OptionSpec& option : optionTable()) {
+  for (const OptionEntry& option : optionTable()) {
     std::string line = "complete -c smear";
     if (!option.shortName.empty()) line += cat(" -s ", option.shortName.substr(1));
     line += cat(" -l ", option.name.substr(2));

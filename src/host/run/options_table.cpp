@@ -56,7 +56,7 @@ constexpr NumberRange kFramesRange{1, 1e15, "a whole number of frames from 1"};
 constexpr NumberRange kDataAreaRange{0, 65536, "a whole number of bytes from 0 to 65536"};
 constexpr NumberRange kScaleRange{1, 16, "a whole number from 1 to 16"};
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionEntry kOptions[] = {
     {.name = "--help", .shortName = "-h", .summary = "Print this summary of the options and end"},
     {.name = "--headless",
      .hosts = kInHeadless,
@@ -321,7 +321,7 @@ constexpr OptionSpec kOptions[] = {
      .details = "“smear *VERSION*” on standard output."},
 };
 
-constexpr HostKeySpec kHostKeys[] = {
+constexpr HostKeyEntry kHostKeys[] = {
     {.keys = "Alt-Enter", .action = "fullscreen on and off", .hosts = kInWindow},
     {.keys = "Pause",
      .action = "hold the picture until the next key, which only ends the pause",
@@ -384,11 +384,11 @@ std::optional<std::uint32_t> parseWindowId(const std::string& text) {
   return id;
 }
 
-std::span<const OptionSpec> optionTable() {
+std::span<const OptionEntry> optionTable() {
   return kOptions;
 }
 
-std::vector<std::string_view> wordsOf(const OptionSpec& option) {
+std::vector<std::string_view> wordsOf(const OptionEntry& option) {
   std::vector<std::string_view> words;
   for (std::string_view rest = option.words; !rest.empty();) {
     const auto bar = rest.find('|');
@@ -408,7 +408,7 @@ std::string joined(const std::vector<std::string_view>& parts, std::string_view 
   return text;
 }
 
-std::span<const HostKeySpec> hostKeyTable() {
+std::span<const HostKeyEntry> hostKeyTable() {
   return kHostKeys;
 }
 

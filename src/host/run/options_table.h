@@ -30,7 +30,7 @@ enum class OptionValue {
 // One option of the command line, as the parser, --help, the manual page and the shell
 // completions all see it. Texts may mark `literal words` (bold in the manual page) and
 // *values* (italic); --help and the completions show them plain.
-struct OptionSpec {
+struct OptionEntry {
   std::string_view name{};       // "--keys"
   std::string_view shortName{};  // "-h", or empty
   std::string_view valueName{};  // "N", "FILE": what the value is ("mode" of words)
@@ -52,7 +52,7 @@ struct OptionSpec {
 };
 
 // A key that the host acts on and the program never sees.
-struct HostKeySpec {
+struct HostKeyEntry {
   std::string_view keys{};     // "PrtSc, Ctrl-Ins": the keys that do it
   std::string_view action{};   // what it does, in one line
   std::string_view details{};  // what the manual page says after it
@@ -60,15 +60,15 @@ struct HostKeySpec {
 };
 
 // Every option, in the order --help and the manual page give them.
-std::span<const OptionSpec> optionTable();
+std::span<const OptionEntry> optionTable();
 
 // An option's words, "vga|ega" as {"vga", "ega"}; none when it takes any value.
-std::vector<std::string_view> wordsOf(const OptionSpec& option);
+std::vector<std::string_view> wordsOf(const OptionEntry& option);
 // "a, b or c": the parts one after the other, `between` each two and `last` before the last.
 std::string joined(const std::vector<std::string_view>& parts, std::string_view between,
                    std::string_view last);
 
-std::span<const HostKeySpec> hostKeyTable();
+std::span<const HostKeyEntry> hostKeyTable();
 
 // An X window's id as xwininfo and screen savers write it: decimal, or hexadecimal after 0x.
 std::optional<std::uint32_t> parseWindowId(const std::string& text);
