@@ -17,31 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::readFile;
+using testing_support::shell;
 using testing_support::shellQuote;
+using testing_support::ShellResult;
 using testing_support::TemporaryDirectory;
-
-struct ShellResult {
-  int status = -1;  // the exit status of the script's last command, or 128 + signal
-  std::string out, err;
-};
-
-// Run a bash script in `dir`, $SMEAR naming the binary; its standard output and error are
-// captured (the script's, not only the program's). Bounded in time.
-ShellResult shell(const TemporaryDirectory& dir, const std::string& script) {
-  TemporaryDirectory capture;
-  const std::string command = "cd " + shellQuote(dir.file("")) +
-                              " && export SMEAR=" + shellQuote(SMEAR_BINARY) +
-                              " && unset NO87 && " + script;
-  const std::string full = "timeout -s KILL 60 bash -c " + shellQuote(command) + " < /dev/null > " +
-                           shellQuote(capture.file("out")) + " 2> " +
-                           shellQuote(capture.file("err"));
-  const int raw = std::system(full.c_str());
-  ShellResult r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-  r.out = readFile(capture.file("out"));
-  r.err = readFile(capture.file("err"));
-  return r;
-}
 
 int lines(const std::string& text) {
   return static_cast<int>(std::count(text.begin(), text.end(), '\n'));

@@ -18,30 +18,10 @@ namespace fs = std::filesystem;
 using testing_support::readFile;
 using testing_support::readGif;
 using testing_support::readIndexedPng;
+using testing_support::shell;
 using testing_support::shellQuote;
+using testing_support::ShellResult;
 using testing_support::TemporaryDirectory;
-
-struct ShellResult {
-  int status = -1;  // of the script's last command, or 128 + signal
-  std::string out, err;
-};
-
-// A bash script in `dir`, $SMEAR naming the binary, bounded in time.
-ShellResult shell(const TemporaryDirectory& dir, const std::string& script) {
-  TemporaryDirectory capture;
-  const std::string command = "cd " + shellQuote(dir.file("")) +
-                              " && export SMEAR=" + shellQuote(SMEAR_BINARY) +
-                              " && unset NO87 && {\n" + script + "\n}";
-  const int raw =
-      std::system(("timeout -s KILL 120 bash -c " + shellQuote(command) + " < /dev/null > " +
-                   shellQuote(capture.file("out")) + " 2> " + shellQuote(capture.file("err")))
-                      .c_str());
-  ShellResult r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-  r.out = readFile(capture.file("out"));
-  r.err = readFile(capture.file("err"));
-  return r;
-}
 
 std::size_t filesIn(const TemporaryDirectory& dir) {
   return static_cast<std::size_t>(

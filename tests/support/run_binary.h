@@ -89,4 +89,29 @@ inline ProcessResult runSmearIntoPipeWithoutReader(const std::vector<std::string
   return r;
 }
 
+struct ShellResult {
+  int status = -1;  // of the script's last command, or 128 + signal
+  std::string out, err;
+};
+
+// A bash script run in `dir`, $SMEAR naming the binary, standard input /dev/null, bounded in
+// time.
+inline ShellResult shell(const TemporaryDirectory& dir, const std::string& script,
+                         int timeoutSeconds = 120) {
+  TemporaryDirectory capture;
+  const std::string command = "cd " + shellQuote(dir.file("")) +
+                              " && export SMEAR=" + shellQuote(SMEAR_BINARY) +
+                              " && unset NO87 && {\n" + script + "\n}";
+  const int raw =
+      std::system(("timeout -s KILL " + std::to_string(timeoutSeconds) + " bash -c " +
+                   shellQuote(command) + " < /dev/null > " + shellQuote(capture.file("out")) +
+                   " 2> " + shellQuote(capture.file("err")))
+                      .c_str());
+  ShellResult r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  r.out = readFile(capture.file("out"));
+  r.err = readFile(capture.file("err"));
+  return r;
+}
+
 }  // namespace testing_support

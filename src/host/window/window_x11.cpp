@@ -54,6 +54,48 @@ void stayAlive(Display*, void*) {
   connectionLost = true;
 }
 
+// An X window's display and id, with the Xlib calls that set its properties, from the library
+// SDL loaded (never a second one); nothing for a window that is not an X one, or a library
+// without those calls.
+class WindowProperties {
+ public:
+  explicit WindowProperties(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    xlib_ = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (xlib_ == nullptr) return;
+    internAtom_ = reinterpret_cast<decltype(&XInternAtom)>(dlsym(xlib_, "XInternAtom"));
+    changeProperty_ = reinterpret_cast<decltype(&XChangeProperty)>(dlsym(xlib_, "XChangeProperty"));
+    flush_ = reinterpret_cast<decltype(&XFlush)>(dlsym(xlib_, "XFlush"));
+    display_ = info.info.x11.display;
+    window_ = info.info.x11.window;
+  }
+  WindowProperties(const WindowProperties&) = delete;
+  WindowProperties& operator=(const WindowProperties&) = delete;
+  ~WindowProperties() {
+    if (xlib_ != nullptr) dlclose(xlib_);
+  }
+
+  bool usable() const {
+    return internAtom_ != nullptr && changeProperty_ != nullptr && flush_ != nullptr;
+  }
+  Atom atom(const char* name) const { return internAtom_(display_, name, False); }
+  void set(Atom property, Atom type, int format, const void* items, int count) const {
+    changeProperty_(display_, window_, property, type, format, PropModeReplace,
+                    static_cast<const unsigned char*>(items), count);
+  }
+  void flush() const { flush_(display_); }
+
+ private:
+  void* xlib_ = nullptr;
+  decltype(&XInternAtom) internAtom_ = nullptr;
+  decltype(&XChangeProperty) changeProperty_ = nullptr;
+  decltype(&XFlush) flush_ = nullptr;
+  Display* display_ = nullptr;
+  Window window_ = 0;
+};
+
 }  // namespace
 
 void watchX11Window(unsigned long window) {
@@ -100,30 +142,15 @@ bool x11ConnectionLost() {
 }
 
 bool x11SetTitle(SDL_Window* window, const std::string& utf8) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  const WindowProperties properties(window);
+  if (!properties.usable()) return false;
   if (connectionLost) return true;
-  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-  if (xlib == nullptr) return false;
-  const auto internAtom = reinterpret_cast<decltype(&XInternAtom)>(dlsym(xlib, "XInternAtom"));
-  const auto changeProperty =
-      reinterpret_cast<decltype(&XChangeProperty)>(dlsym(xlib, "XChangeProperty"));
-  const auto flush = reinterpret_cast<decltype(&XFlush)>(dlsym(xlib, "XFlush"));
-  if (internAtom == nullptr || changeProperty == nullptr || flush == nullptr) {
-    dlclose(xlib);
-    return false;
-  }
-  Display* display = info.info.x11.display;
-  const Window xwindow = info.info.x11.window;
   const auto set = [&](Atom property, Atom type, const std::string& text) {
-    changeProperty(display, xwindow, property, type, 8, PropModeReplace,
-                   reinterpret_cast<const unsigned char*>(text.data()),
-                   static_cast<int>(text.size()));
+    properties.set(property, type, 8, text.data(), static_cast<int>(text.size()));
   };
   // What window managers show; the older name, in Latin-1, for those that know no other,
   // with each character past ASCII as "-".
-  set(internAtom(display, "_NET_WM_NAME", False), internAtom(display, "UTF8_STRING", False), utf8);
+  set(properties.atom("_NET_WM_NAME"), properties.atom("UTF8_STRING"), utf8);
   std::string latin;
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     const auto byte = static_cast<unsigned char>(utf8[i]);
@@ -134,25 +161,14 @@ bool x11SetTitle(SDL_Window* window, const std::string& utf8) {
     }
   }
   set(XA_WM_NAME, XA_STRING, latin);
-  flush(display);
-  dlclose(xlib);
+  properties.flush();
   return true;
 }
 
 bool x11SetIcons(SDL_Window* window, const std::vector<IconPixels>& icons) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  const WindowProperties properties(window);
+  if (!properties.usable()) return false;
   if (connectionLost) return true;
-  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-  if (xlib == nullptr) return false;
-  const auto internAtom = reinterpret_cast<decltype(&XInternAtom)>(dlsym(xlib, "XInternAtom"));
-  const auto changeProperty =
-      reinterpret_cast<decltype(&XChangeProperty)>(dlsym(xlib, "XChangeProperty"));
-  if (internAtom == nullptr || changeProperty == nullptr) {
-    dlclose(xlib);
-    return false;
-  }
   // Each icon as its width, its height and its pixels; Xlib takes 32-bit items as longs.
   std::vector<long> items;
   for (const IconPixels& icon : icons) {
@@ -160,11 +176,8 @@ bool x11SetIcons(SDL_Window* window, const std::vector<IconPixels>& icons) {
     items.push_back(icon.size);
     for (const std::uint32_t pixel : icon.argb) items.push_back(static_cast<long>(pixel));
   }
-  Display* display = info.info.x11.display;
-  changeProperty(display, info.info.x11.window, internAtom(display, "_NET_WM_ICON", False),
-                 XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(items.data()),
+  properties.set(properties.atom("_NET_WM_ICON"), XA_CARDINAL, 32, items.data(),
                  static_cast<int>(items.size()));
-  dlclose(xlib);
   return true;
 }
 
