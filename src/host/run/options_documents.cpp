@@ -415,7 +415,7 @@ std::string bashCompletion() {
 }
 
 std::string zshCompletion() {
-  // In an explanation, brackets and backslashes are the specification's own.
+  // A bracket, backslash or colon would end _arguments' explanation early.
   const auto explanation = [](const OptionEntry& option) {
     std::string text;
     for (char c : summaryLine(option)) {
