@@ -344,18 +344,7 @@ bool take(Single& blockFarX, Single& blockFarY) {
   }
   ring.failures = 0;
   ++ring.counts.taken;
-  SmearState& s = state;
-  s.phase = made.reals.phase;
-  s.ampY = made.reals.ampY;
-  s.ampX = made.reals.ampX;
-  s.blobX = made.reals.blobX;
-  s.blobY = made.reals.blobY;
-  s.blobColor = made.reals.blobColor;
-  s.sourceX = made.reals.sourceX;
-  s.sourceY = made.reals.sourceY;
-  s.targetX = made.reals.targetX;
-  s.targetY = made.reals.targetY;
-  s.radius = made.reals.radius;
+  takeReals(state, made.reals);
   blockFarX = made.blockFarX;
   blockFarY = made.blockFarY;
   numeric::state.randomState = made.randomState;

@@ -54,6 +54,21 @@ struct SmearState {
 
 extern SmearState state;
 
+// The routine's variables take the reals of a frame made ahead, when that frame comes.
+inline void takeReals(SmearState& s, const FrameReals& r) {
+  s.phase = r.phase;
+  s.ampY = r.ampY;
+  s.ampX = r.ampX;
+  s.blobX = r.blobX;
+  s.blobY = r.blobY;
+  s.blobColor = r.blobColor;
+  s.sourceX = r.sourceX;
+  s.sourceY = r.sourceY;
+  s.targetX = r.targetX;
+  s.targetY = r.targetY;
+  s.radius = r.radius;
+}
+
 // What the program reports about each finished frame, for traces. Reals are the Single values
 // as the program holds them.
 struct FrameRecord {

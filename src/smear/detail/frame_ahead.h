@@ -83,18 +83,7 @@ bool takeFrameAhead(Frame<R>& f) {
       return false;
   }
   a.made = Made::Nothing;
-  SmearState& s = state;
-  s.phase = a.reals.phase;
-  s.ampY = a.reals.ampY;
-  s.ampX = a.reals.ampX;
-  s.blobX = a.reals.blobX;
-  s.blobY = a.reals.blobY;
-  s.blobColor = a.reals.blobColor;
-  s.sourceX = a.reals.sourceX;
-  s.sourceY = a.reals.sourceY;
-  s.targetX = a.reals.targetX;
-  s.targetY = a.reals.targetY;
-  s.radius = a.reals.radius;
+  takeReals(state, a.reals);
   f.blockFarX = a.blockFarX;
   f.blockFarY = a.blockFarY;
   numeric::state.randomState = a.randomState;
