@@ -363,11 +363,10 @@ bool moveBlock(const BlockArray& array, numeric::Single targetX, numeric::Single
   const std::uint64_t required = blockImageBytes(width, height);
   if (array.storage.size() - offset < required + blockWordsAvx2::kMoveSpareBytes) return false;
 
-  // Nothing can fail now: the points go as the calls would take them.
-  display::resolveFirstPoint();
-  display::resolveSecondPoint();
+  // Nothing can fail now. The calls would resolve both points, set the target as the first and
+  // resolve it: the cursor ends there.
   display::setFirstPoint(targetX, targetY);
-  display::resolveFirstPoint();
+  display::takeResolvedPoints({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
   std::uint8_t* const image = array.storage.data() + offset;
   platform::pc.vga.noteDrawn(x, y, x + width - 1, y + height - 1);
   blockWordsAvx2::move(action, source, top, x, y, image + kHeaderBytes, width, height);
