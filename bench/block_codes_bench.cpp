@@ -72,6 +72,28 @@ void getAndPut(benchmark::State& state, BlockRowCode code) {
   }
 }
 
+// The same pair in one pass (drawing::moveBlock), at the same places; on the two-planes code it
+// declines, and the pair is made as above.
+void moveAtRandomPlaces(benchmark::State& state, BlockRowCode code) {
+  const CodeChoice choice(state, code);
+  testing_support::startInMode12(testing_support::freshQuietHost());
+  randomScreen();
+  const drawing::BlockArray array{blockArray, 4, 0};
+  int i = 0;
+  for (auto _ : state) {
+    const int j = (i + 1) % Places::kCount;
+    display::setFirstPoint(places.x[i], places.y[i]);
+    display::setSecondPoint(places.x[i] + 50.0f, places.y[i] + 50.0f);
+    if (!drawing::moveBlock(array, places.x[j], places.y[j], drawing::PutAction::Copy)) {
+      drawing::getBlock(array);
+      display::setFirstPoint(places.x[j], places.y[j]);
+      drawing::putBlock(array, drawing::PutAction::Copy);
+    }
+    i = j;
+    benchmark::ClobberMemory();
+  }
+}
+
 // Each of the pair alone, at the same places.
 void getAtRandomPlaces(benchmark::State& state, BlockRowCode code) {
   const CodeChoice choice(state, code);
@@ -136,6 +158,9 @@ void drawAt(benchmark::State& state, BlockRowCode code) {
 void BM_BlockPairAtRandomPlaces(benchmark::State& state) {
   getAndPut(state, static_cast<BlockRowCode>(state.range(0)));
 }
+void BM_BlockMoveAtRandomPlaces(benchmark::State& state) {
+  moveAtRandomPlaces(state, static_cast<BlockRowCode>(state.range(0)));
+}
 void BM_GetBlockAtRandomPlaces(benchmark::State& state) {
   getAtRandomPlaces(state, static_cast<BlockRowCode>(state.range(0)));
 }
@@ -151,6 +176,7 @@ void BM_PutBlock51ByCode(benchmark::State& state) {
 
 // The codes as arguments: 0 two planes at a time, 1 AVX2, 2 AVX-512.
 BENCHMARK(BM_BlockPairAtRandomPlaces)->DenseRange(0, 2)->ArgName("code");
+BENCHMARK(BM_BlockMoveAtRandomPlaces)->DenseRange(0, 2)->ArgName("code");
 BENCHMARK(BM_GetBlockAtRandomPlaces)->DenseRange(0, 2)->ArgName("code");
 BENCHMARK(BM_PutBlockAtRandomPlaces)->DenseRange(0, 2)->ArgName("code");
 BENCHMARK(BM_GetBlock51ByCode)->ArgsProduct({{0, 3, 5}, {0, 1, 2}})->ArgNames({"x", "code"});

@@ -58,9 +58,12 @@ void BM_MoveBlock51(benchmark::State& state) {
     i = (i + 1) % Moves::kCount;
     display::setFirstPoint(m.fromX, m.fromY);
     display::setSecondPoint(m.fromX + 50.0f, m.fromY + 50.0f);
-    drawing::getBlock(array);
-    display::setFirstPoint(m.toX, m.toY);
-    drawing::putBlock(array, drawing::PutAction::Copy);
+    // In one pass where moveBlock takes it, as the frame's is.
+    if (!drawing::moveBlock(array, m.toX, m.toY, drawing::PutAction::Copy)) {
+      drawing::getBlock(array);
+      display::setFirstPoint(m.toX, m.toY);
+      drawing::putBlock(array, drawing::PutAction::Copy);
+    }
     benchmark::ClobberMemory();
   }
   drawing::chooseBlockRowCode(chosen);

@@ -69,4 +69,14 @@ inline ResolvedPoint resolveSecondPoint() {
   return detail::resolve(state.secondPoint);
 }
 
+// For an operation that has found for itself where the pending points resolve, and that they
+// do without fail: both taken as resolved, the GraphicsCursor left at `cursor`, as the last of
+// them leaves it.
+inline void takeResolvedPoints(GraphicsCursor cursor) {
+  noteDisplayUsed();
+  state.firstPoint.flags = 0;
+  state.secondPoint.flags = 0;
+  state.graphicsCursor = cursor;
+}
+
 }  // namespace display

@@ -11,6 +11,7 @@
 #include "drawing/detail/clip_box.h"
 #include "drawing/detail/plane_words.h"
 #include "errors/run_time_errors.h"
+#include "numeric/rounding.h"
 #include "platform/pc.h"
 
 namespace drawing {
@@ -45,6 +46,14 @@ std::span<std::uint8_t> bytesFromStartElement(const BlockArray& array) {
     fail(errors::kSubscriptOutOfRange);
   }
   return array.storage.subspan(offset);
+}
+
+// A coordinate of a pending point as resolve makes it: the real rounded, the origin added,
+// the low 16 bits kept; false where the rounding could overflow or leave 16 bits.
+bool peekCoordinate(numeric::Single value, int origin, int& at) {
+  if (!(value > -32768.0f && value < 32767.0f)) return false;
+  at = static_cast<std::int16_t>(numeric::roundSingleToInt32(value) + origin);
+  return true;
 }
 
 std::uint16_t readWord(const std::uint8_t* at) {
@@ -305,6 +314,65 @@ void getBlock(const BlockArray& array) {
       }
     }
   }
+}
+
+namespace {
+
+// Where an absolute point pending as two reals will resolve, if it does without fail: each
+// real rounds within 16 bits (far wider than any screen, and no overflow to raise).
+bool peekPoint(const display::PendingPoint& point, int& x, int& y) {
+  constexpr std::uint8_t kReals = display::PendingPoint::kXReal | display::PendingPoint::kYReal;
+  return point.flags == kReals && peekCoordinate(point.realX, display::state.viewport.xOrigin, x) &&
+         peekCoordinate(point.realY, display::state.viewport.yOrigin, y);
+}
+
+}  // namespace
+
+bool moveBlock(const BlockArray& array, numeric::Single targetX, numeric::Single targetY,
+               PutAction action) {
+  if (!avx2Available || rowCode == BlockRowCode::Pairs || action > PutAction::Xor) return false;
+  if (display::state.mode == nullptr || !display::state.mode->graphics) return false;
+  int x1, y1, x2, y2, x, y;
+  const display::PendingPoint target{display::PendingPoint::kXReal | display::PendingPoint::kYReal,
+                                     targetX, targetY};
+  if (!peekPoint(display::state.firstPoint, x1, y1) ||
+      !peekPoint(display::state.secondPoint, x2, y2) || !peekPoint(target, x, y)) {
+    return false;
+  }
+  const int left = std::min(x1, x2);
+  const int top = std::min(y1, y2);
+  const int width = std::abs(x2 - x1) + 1;
+  const int height = std::abs(y2 - y1) + 1;
+  if (width < blockWordsAvx2::kLeastMoveWidth || width > 64) return false;
+  if (left < 0 || top < 0 || left + width > kRowBytes * 8 || top + height > kSurfaceRows) {
+    return false;
+  }
+  const words::WordPlace source = words::wordPlace(left, width);
+  if (source.shift + width > 64 || words::wordPlace(x, width).shift + width > 64) return false;
+  const ClipBox clip = viewportClip();
+  if (x < 0 || y < 0 || !clip.contains(x + width - 1, y + height - 1)) return false;
+  // The array's bytes from the start element, as bytesFromStartElement finds them, without
+  // raising anything.
+  if (array.storage.empty() || array.startElement < 0) return false;
+  std::size_t offset = 0;
+  if (__builtin_mul_overflow(static_cast<std::size_t>(array.startElement), array.elementSize,
+                             &offset) ||
+      offset > array.storage.size()) {
+    return false;
+  }
+  const std::uint64_t required = blockImageBytes(width, height);
+  if (array.storage.size() - offset < required + blockWordsAvx2::kMoveSpareBytes) return false;
+
+  // Nothing can fail now. The calls would resolve both points, set the target as the first and
+  // resolve it: the cursor ends there.
+  display::setFirstPoint(targetX, targetY);
+  display::takeResolvedPoints({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
+  std::uint8_t* const image = array.storage.data() + offset;
+  platform::pc.vga.noteDrawn(x, y, x + width - 1, y + height - 1);
+  blockWordsAvx2::move(action, source, top, x, y, image + kHeaderBytes, width, height);
+  writeWord(image, static_cast<std::uint32_t>(width));
+  writeWord(image + 2, static_cast<std::uint32_t>(height));
+  return true;
 }
 
 void putBlock(const BlockArray& array, PutAction action) {

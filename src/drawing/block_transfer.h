@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <span>
 
+#include "numeric/single.h"
+
 namespace drawing {
 
 // How putBlock combines a block pixel with the screen pixel under it, bit by bit.
@@ -22,6 +24,15 @@ void getBlock(const BlockArray& array);
 
 // Draw the BlockImage from the array with its top-left corner at the pending first point.
 void putBlock(const BlockArray& array, PutAction action);
+
+// getBlock(array), then the first point set to (targetX, targetY), then putBlock(array, action),
+// in one pass over the rows, where that gives the same picture and image and nothing can fail
+// or be out of the ordinary: both points absolute and pending as reals, a rectangle on the
+// screen 41 to 64 pixels wide, whose rows, and the target's, each fit one screen word, the
+// image with 4 bytes to spare in the array, the target inside the Viewport, and the AVX2 or
+// AVX-512 row code chosen. Otherwise false, and nothing has changed: the calls are to be made.
+bool moveBlock(const BlockArray& array, numeric::Single targetX, numeric::Single targetY,
+               PutAction action);
 
 // Bytes of a BlockImage of the given size: 4 + height * 4 * ceil(width / 8).
 std::uint64_t blockImageBytes(std::uint32_t width, std::uint32_t height);

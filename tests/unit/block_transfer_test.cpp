@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "block_model.h"
@@ -272,6 +274,212 @@ TEST_P(BlockTest, EveryWidthOfAWordAtEveryPosition) {
   }
 }
 
+// moveBlock against getBlock, the first point and putBlock on the two-planes code: the same
+// picture, array bytes, cursor, pending points and drawn box, or, where it declines, nothing
+// changed at all.
+class BlockMoveTest : public BlockTest {
+ protected:
+  struct Move {
+    float sx, sy, fx, fy;  // the pending first and second points
+    float tx, ty;          // the target
+    PutAction action = PutAction::Copy;
+    std::size_t spare = 64;  // bytes in the array past the image
+    std::ptrdiff_t start = 0;
+  };
+
+  struct Outcome {
+    Planes screen;
+    Bytes array;
+    display::GraphicsCursor cursor;
+    std::uint8_t firstFlags, secondFlags;
+    platform::PixelBox drawn;
+  };
+
+  static Outcome outcome(const Bytes& array) {
+    return Outcome{drawing_testing::screen(),        array,
+                   display::graphicsCursor(),        display::state.firstPoint.flags,
+                   display::state.secondPoint.flags, platform::pc.vga.takeDrawn()};
+  }
+
+  static void expectSame(const Outcome& a, const Outcome& b, const std::string& what) {
+    EXPECT_TRUE(a.screen == b.screen) << what << ": the picture";
+    EXPECT_EQ(a.array, b.array) << what << ": the array";
+    EXPECT_EQ(a.cursor.x, b.cursor.x) << what;
+    EXPECT_EQ(a.cursor.y, b.cursor.y) << what;
+    EXPECT_EQ(a.firstFlags, b.firstFlags) << what;
+    EXPECT_EQ(a.secondFlags, b.secondFlags) << what;
+    EXPECT_EQ(std::tie(a.drawn.left, a.drawn.top, a.drawn.right, a.drawn.bottom),
+              std::tie(b.drawn.left, b.drawn.top, b.drawn.right, b.drawn.bottom))
+        << what << ": the drawn box";
+  }
+
+  // Whether moveBlock made the move; either way, the outcome is checked.
+  bool check(const Move& m, const std::string& what) {
+    const int width = static_cast<int>(std::abs(m.fx - m.sx)) + 1;
+    const int height = static_cast<int>(std::abs(m.fy - m.sy)) + 1;
+    Bytes array(static_cast<std::size_t>(m.start) + drawing::blockImageBytes(width, height) +
+                m.spare);
+    for (auto& byte : array) byte = static_cast<std::uint8_t>(rng());
+    const BlockArray blockArray{array, 1, m.start};
+    const Planes before = drawing_testing::screen();
+    const Bytes arrayBefore = array;
+    const auto points = [&] {
+      display::setFirstPoint(m.sx, m.sy);
+      display::setSecondPoint(m.fx, m.fy);
+      platform::pc.vga.takeDrawn();
+    };
+
+    points();
+    const Outcome untouched = outcome(array);
+    points();
+    const bool moved = drawing::moveBlock(blockArray, m.tx, m.ty, m.action);
+    const Outcome oneCall = outcome(array);
+    if (!moved) {
+      expectSame(oneCall, untouched, what + ", declined");
+      return false;
+    }
+
+    drawing_testing::screen() = before;
+    array = arrayBefore;
+    drawing::chooseBlockRowCode(BlockRowCode::Pairs);
+    points();
+    drawing::getBlock(blockArray);
+    display::setFirstPoint(m.tx, m.ty);
+    drawing::putBlock(blockArray, m.action);
+    drawing::chooseBlockRowCode(GetParam());
+    expectSame(oneCall, outcome(array), what);
+    return true;
+  }
+};
+
+std::string described(float sx, float sy, float tx, float ty, PutAction action) {
+  return "from " + std::to_string(sx) + "," + std::to_string(sy) + " to " + std::to_string(tx) +
+         "," + std::to_string(ty) + " action " + std::to_string(static_cast<int>(action));
+}
+
+TEST_P(BlockMoveTest, EveryOverlapAndActionAsTheTwoCallsLeaveIt) {
+  const bool wide = GetParam() != BlockRowCode::Pairs;
+  const struct {
+    const char* name;
+    float sx, sy, w, h, tx, ty;
+    bool oneCall;
+  } cases[] = {
+      {"disjoint", 100, 100, 51, 51, 300, 200, wide},
+      {"identical", 100, 100, 51, 51, 100, 100, wide},
+      {"one row down", 100, 100, 51, 51, 100, 101, wide},
+      {"one row up", 100, 100, 51, 51, 100, 99, wide},
+      {"one pixel left", 100, 100, 51, 51, 99, 100, wide},
+      {"one pixel right", 100, 100, 51, 51, 101, 100, wide},
+      {"down and right", 100, 100, 51, 51, 120, 125, wide},
+      {"up and left", 100, 100, 51, 51, 80, 75, wide},
+      {"down and left", 100, 100, 51, 51, 93, 130, wide},
+      {"up and right", 100, 100, 51, 51, 131, 70, wide},
+      {"half a block down", 300, 200, 51, 51, 305, 225, wide},
+      {"from the bottom right corner", 589, 429, 51, 51, 0, 0, wide},
+      {"to the bottom right corner", 0, 0, 51, 51, 589, 429, wide},
+      {"the bottom rows, one up", 200, 429, 51, 51, 203, 428, wide},
+      {"a row", 17, 479, 51, 1, 18, 479, wide},
+      {"the narrowest", 61, 40, 41, 30, 70, 45, wide},
+      {"a whole word", 128, 40, 64, 30, 192, 41, wide},
+      {"a word of the last column", 576, 400, 64, 80, 576, 399, wide},
+      {"too narrow", 61, 40, 40, 30, 70, 45, false},
+      {"wider than a word", 64, 40, 65, 30, 64, 45, false},
+      {"a source row over two words", 101, 40, 60, 30, 64, 45, false},
+      {"a target row over two words", 64, 40, 60, 30, 101, 45, false},
+      {"off the screen's right edge", 600, 40, 51, 30, 10, 10, false},
+      {"the target off the bottom", 10, 10, 51, 30, 10, 460, false},
+      {"the target left of the screen", 10, 10, 51, 30, -1, 10, false},
+      {"the target too far out to round", 10, 10, 51, 30, 4.0e9f, 10, false},
+  };
+  for (const auto& c : cases) {
+    for (PutAction action : {PutAction::Or, PutAction::And, PutAction::CopyInverted,
+                             PutAction::Copy, PutAction::Xor}) {
+      drawing_testing::randomScreen(rng);
+      const Move m{c.sx, c.sy, c.sx + c.w - 1, c.sy + c.h - 1, c.tx, c.ty, action};
+      EXPECT_EQ(check(m, c.name), c.oneCall) << c.name;
+    }
+  }
+}
+
+TEST_P(BlockMoveTest, WhatItTakesOfTheArrayAndThePoints) {
+  const bool wide = GetParam() != BlockRowCode::Pairs;
+  Move m{150, 100, 200, 150, 160, 110};
+  EXPECT_EQ(check(m, "with room"), wide);
+  m.spare = 4;
+  EXPECT_EQ(check(m, "4 bytes to spare"), wide);
+  m.spare = 3;
+  EXPECT_FALSE(check(m, "3 bytes to spare"));
+  m.spare = 0;
+  EXPECT_FALSE(check(m, "no bytes to spare"));
+  m.spare = 4;
+  m.start = 13;
+  EXPECT_EQ(check(m, "from element 13"), wide);
+  m = Move{200, 150, 150, 100, 160, 110};
+  EXPECT_EQ(check(m, "corners the other way"), wide);
+  m = Move{150.5f, 99.5f, 200.5f, 149.5f, 160.5f, 109.5f};
+  EXPECT_EQ(check(m, "halves, rounded to even"), wide);
+  m.action = static_cast<PutAction>(5);
+  EXPECT_FALSE(check(m, "an unknown action"));
+
+  // Points as integers, or relative, are the calls' own.
+  Bytes array(2000);
+  display::setFirstPointIntegers(150, 100);
+  display::setSecondPointIntegers(200, 150);
+  EXPECT_FALSE(drawing::moveBlock(wholeArray(array), 160, 110, PutAction::Copy));
+  display::setFirstPointRelative(5, 5);
+  display::setSecondPoint(200, 150);
+  EXPECT_FALSE(drawing::moveBlock(wholeArray(array), 160, 110, PutAction::Copy));
+}
+
+TEST_P(BlockMoveTest, TheViewportsOriginAndClip) {
+  const bool wide = GetParam() != BlockRowCode::Pairs;
+  display::state.viewport = display::Viewport{20, 400, 10, 300, 7, 3};
+  EXPECT_EQ(check(Move{100, 100, 150, 150, 110, 90}, "inside, moved by the origin"), wide);
+  EXPECT_EQ(check(Move{100, 100, 150, 150, 343, 247}, "at the clip's corner"), wide);
+  EXPECT_FALSE(check(Move{100, 100, 150, 150, 344, 247}, "past the clip"));
+  // putBlock holds only the far corner to the clip, and the near one to the screen.
+  EXPECT_EQ(check(Move{100, 100, 150, 150, 6, 90}, "left of the clip"), wide);
+  EXPECT_FALSE(check(Move{100, 100, 150, 150, -8, 90}, "left of the screen"));
+  EXPECT_EQ(check(Move{100, 100, 150, 150, 13, 7}, "at the clip's top left"), wide);
+}
+
+// Rectangles of random width around the ones it takes, moved a little (overlapping) or
+// anywhere, with random actions and spare bytes.
+TEST_P(BlockMoveTest, RandomMovesAsTheTwoCallsLeaveThem) {
+  std::uniform_int_distribution<int> any(0, 1 << 20);
+  int moved = 0;
+  for (int round = 0; round < 1500; ++round) {
+    if (round % 50 == 0) drawing_testing::randomScreen(rng);
+    const int width = 38 + any(rng) % 29;
+    const int height = 1 + any(rng) % 64;
+    const int left = any(rng) % (640 - width + 1);
+    const int top = any(rng) % (480 - height + 1);
+    int x = any(rng) % (640 - width + 1);
+    int y = any(rng) % (480 - height + 1);
+    if (round % 3 != 0) {
+      x = std::clamp(left + any(rng) % 41 - 20, 0, 640 - width);
+      y = std::clamp(top + any(rng) % 41 - 20, 0, 480 - height);
+    }
+    Move m{static_cast<float>(left),
+           static_cast<float>(top),
+           static_cast<float>(left + width - 1),
+           static_cast<float>(top + height - 1),
+           static_cast<float>(x),
+           static_cast<float>(y),
+           static_cast<PutAction>(any(rng) % 5),
+           static_cast<std::size_t>(any(rng) % 8)};
+    if (round % 2 == 0) std::swap(m.sx, m.fx);
+    moved += check(m, std::to_string(width) + " x " + std::to_string(height) + " " +
+                          described(m.sx, m.sy, m.tx, m.ty, m.action))
+                 ? 1
+                 : 0;
+    if (HasFailure()) return;
+  }
+  if (GetParam() != BlockRowCode::Pairs) {
+    EXPECT_GT(moved, 300);
+  }
+}
+
 // A failing call must leave the array and the screen as they were.
 class BlockErrorTest : public BlockTest {
  protected:
@@ -402,6 +610,10 @@ std::string rowCodeName(const ::testing::TestParamInfo<BlockRowCode>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RowCodes, BlockTest,
+                         ::testing::Values(BlockRowCode::Pairs, BlockRowCode::Avx2,
+                                           BlockRowCode::Avx512),
+                         rowCodeName);
+INSTANTIATE_TEST_SUITE_P(RowCodes, BlockMoveTest,
                          ::testing::Values(BlockRowCode::Pairs, BlockRowCode::Avx2,
                                            BlockRowCode::Avx512),
                          rowCodeName);

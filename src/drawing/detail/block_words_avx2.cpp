@@ -58,6 +58,19 @@ constexpr std::array<LaneOrder, 9> kToImage = [] {
   return orders;
 }();
 
+// The same, each half ending where its 16 bytes end: the bytes before the row's two plane rows
+// in a half are then the ones that take the stray bytes, for rows stored from the last one up.
+constexpr std::array<LaneOrder, 9> kToImageAtTheEnd = [] {
+  std::array<LaneOrder, 9> orders{};
+  for (int rowBytes = 1; rowBytes <= 8; ++rowBytes) {
+    const int lead = 16 - 2 * rowBytes;
+    for (int i = 0; i < 16; ++i) {
+      orders[rowBytes][i] = i < lead ? std::uint8_t{0x80} : kToImage[rowBytes][i - lead];
+    }
+  }
+  return orders;
+}();
+
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i bothHalves(const LaneOrder& order) {
   return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&order)));
 }
@@ -173,6 +186,79 @@ bool available() {
   }
 }
 
+namespace {
+
+// Each row is captured and then drawn before the next. Taken from the top down where the target
+// lies no lower than the source, and from the bottom up where it lies lower, no row is read
+// after the draw has changed it. From the top down, each half of a row's image stores stray
+// bytes after it, which what comes next stores again, and the last row's stray bytes are put
+// back; from the bottom up each half ends where its 16 bytes end, and its stray bytes fall
+// before it, on bytes stored later (the header, for the first row).
+template <PutAction kAction, bool kFromTheBottom>
+[[gnu::target("avx2")]] void moveRows(words::WordPlace source, int top, int x, int y,
+                                      std::uint8_t* out, int width, int height) {
+  const words::WordPlace target = words::wordPlace(x, width);
+  const int rowBytes = (width + 7) / 8;
+  const int halfBytes = 2 * rowBytes;
+  const __m256i byteSwap = bothHalves(kByteSwap);
+  const __m256i toImage =
+      bothHalves(kFromTheBottom ? kToImageAtTheEnd[rowBytes] : kToImage[rowBytes]);
+  const std::uint64_t pixels = words::pixelMask(0, width);
+  const std::uint64_t mask = words::inByteOrder(words::pixelMask(target.shift, width));
+  std::uint8_t* const end = out + 2 * halfBytes * height;
+  std::uint32_t after;
+  std::memcpy(&after, end, sizeof after);
+  const int first = kFromTheBottom ? height - 1 : 0;
+  const int step = kFromTheBottom ? -1 : 1;
+  int from = (top + first) * kRowBytes + source.byte;
+  int to = (y + first) * kRowBytes + target.byte;
+  std::uint8_t* at = out + 2 * halfBytes * first;
+  for (int j = 0; j < height;
+       ++j, from += step * kRowBytes, to += step * kRowBytes, at += step * 2 * halfBytes) {
+    const Lanes bigEndian = (shuffled(loadScreen(from), byteSwap) << source.shift) & pixels;
+    const __m256i image = reinterpret_cast<__m256i>(shuffled(bigEndian, toImage));
+    if constexpr (kFromTheBottom) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 2 * halfBytes - 16),
+                       _mm256_extracti128_si256(image, 1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at + halfBytes - 16),
+                       _mm256_castsi256_si128(image));
+    } else {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(image));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at + halfBytes),
+                       _mm256_extracti128_si256(image, 1));
+    }
+    Lanes screen = loadScreen(to);
+    mergeWithin<kAction>(screen, shuffled(bigEndian >> target.shift, byteSwap), mask);
+    storeScreen(to, screen);
+  }
+  if constexpr (!kFromTheBottom) std::memcpy(end, &after, sizeof after);
+}
+
+template <PutAction kAction>
+void moveWith(words::WordPlace source, int top, int x, int y, std::uint8_t* out, int width,
+              int height) {
+  if (y > top) return moveRows<kAction, true>(source, top, x, y, out, width, height);
+  moveRows<kAction, false>(source, top, x, y, out, width, height);
+}
+
+}  // namespace
+
+void move(PutAction action, words::WordPlace source, int top, int x, int y, std::uint8_t* out,
+          int width, int height) {
+  switch (action) {
+    case PutAction::Or:
+      return moveWith<PutAction::Or>(source, top, x, y, out, width, height);
+    case PutAction::And:
+      return moveWith<PutAction::And>(source, top, x, y, out, width, height);
+    case PutAction::CopyInverted:
+      return moveWith<PutAction::CopyInverted>(source, top, x, y, out, width, height);
+    case PutAction::Copy:
+      return moveWith<PutAction::Copy>(source, top, x, y, out, width, height);
+    case PutAction::Xor:
+      return moveWith<PutAction::Xor>(source, top, x, y, out, width, height);
+  }
+}
+
 void draw(PutAction action, int x, const std::uint8_t* in, const std::uint8_t* end, int y,
           int width, int height) {
   switch (action) {
@@ -206,6 +292,10 @@ void capture(planeWords::WordPlace, std::uint8_t*, const std::uint8_t*, int, int
 }
 
 void draw(PutAction, int, const std::uint8_t*, const std::uint8_t*, int, int, int) {
+  std::abort();
+}
+
+void move(PutAction, planeWords::WordPlace, int, int, int, std::uint8_t*, int, int) {
   std::abort();
 }
 

@@ -329,6 +329,13 @@ struct Frame {
     mark(kSetSecondPoint);
     display::setSecondPoint(blockFarX, blockFarY);
     mark(kGetBlock);
+    // In one pass where the drawing can make it so; the marks stay, so that the call address is
+    // left as the two calls leave it.
+    if (drawing::moveBlock(smearBlockArray(), s.targetX, s.targetY, drawing::PutAction::Copy)) {
+      mark(kSetFirstPoint);
+      mark(kPutBlock);
+      return;
+    }
     drawing::getBlock(smearBlockArray());
     mark(kSetFirstPoint);
     display::setFirstPoint(s.targetX, s.targetY);
