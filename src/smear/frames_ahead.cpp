@@ -1,5 +1,9 @@
 #include "smear/frames_ahead.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -60,10 +64,12 @@ using numeric::ExtendedReal;
 constexpr std::uint64_t kRingFrames = 1024;
 // The frame loop tells how far it has taken once every so many frames, not at each: the
 // counter is on a cache line that the other processor reads.
-constexpr std::uint64_t kTakenEvery = 16;
+constexpr std::uint64_t kTakenEvery = 64;
 // The maker tells how far it has made once every so many frames, and after a frame that did
 // not stand: the counter's cache line is then taken from the loop less often.
 constexpr std::uint32_t kMadeEvery = 8;
+// How many frames ahead of the one it makes the maker asks for a slot's cache lines.
+constexpr std::uint64_t kWriteAhead = 8;
 // How long the frame loop waits for a frame the other processor is making, in pauses of the
 // processor (some 100 microseconds): past that, the other processor is taken to be held back
 // by the system, and the loop goes on by itself.
@@ -133,6 +139,27 @@ struct Ring {
   alignas(64) std::array<MadeFrame, kRingFrames> frames;
 };
 Ring ring;
+
+#if defined(__x86_64__) || defined(__i386__)
+bool canPrefetchForWrite() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  return __get_cpuid(0x80000001, &a, &b, &c, &d) && (c & bit_PRFCHW) != 0;
+}
+const bool prefetchForWrite = canPrefetchForWrite();
+#endif
+
+// The cache lines of `frame` asked for in the state that a store needs, without waiting.
+void prepareToWrite(const MadeFrame& frame) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (!prefetchForWrite) return;
+  const auto* bytes = reinterpret_cast<const char*>(&frame);
+  for (std::size_t b = 0; b < sizeof(MadeFrame); b += 64) {
+    asm volatile("prefetchw %0" : : "m"(bytes[b]));
+  }
+#else
+  (void)frame;
+#endif
+}
 
 void relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -228,6 +255,12 @@ void make(void*) {
       continue;
     }
     MadeFrame& out = ring.frames[position % kRingFrames];
+    // The slot a few frames on is asked for, to be written, while this frame is made: its lines
+    // were last read by the frame loop, and a store waiting for them holds the maker up. Only a
+    // slot the loop has taken: it may still read the others.
+    if (position + kWriteAhead - taken < kRingFrames) {
+      prepareToWrite(ring.frames[(position + kWriteAhead) % kRingFrames]);
+    }
     makeFrameIn(request.arithmetic, from, out);
     out.position = position;
     out.generation = request.generation;
@@ -350,9 +383,13 @@ bool take(Single& blockFarX, Single& blockFarY) {
   numeric::state.randomState = made.randomState;
   moveOn();
   // The values of the frames to come are in the other processor's cache: asked for now, they
-  // are here by the time those frames begin.
-  const auto* next = reinterpret_cast<const char*>(&ring.frames[(ring.position + 1) % kRingFrames]);
-  for (std::size_t b = 0; b < sizeof(MadeFrame); b += 64) __builtin_prefetch(next + b);
+  // are here by the time those frames begin. Not a frame still being made: its lines would be
+  // taken from the maker while it writes them.
+  if (ring.position + 1 - ring.asked.first < ring.knownMade) {
+    const auto* next =
+        reinterpret_cast<const char*>(&ring.frames[(ring.position + 1) % kRingFrames]);
+    for (std::size_t b = 0; b < sizeof(MadeFrame); b += 64) __builtin_prefetch(next + b);
+  }
   return true;
 }
 
