@@ -363,14 +363,20 @@ describe(`the page in ${browserName}`, () => {
     const page = await open('', { lessMotion: true });
     await page.waitForFunction(() => document.documentElement.dataset.paused === 'true',
                                { timeout: 30000 });
-    assert.equal(await root(page, 'frames'), '0');
+    assert.equal(await root(page, 'frames'), '1');
     assert.equal(await root(page, 'state'), 'running');
     assert.equal(await page.$eval('#notice', (e) => e.hidden), false);
     assert.equal(await focused(page), 'start');
-    const canvas = await canvasPixels(page);
-    for (let i = 0; i < canvas.length; i += 4) {
-      assert.ok(canvas[i] === 0 && canvas[i + 1] === 0 && canvas[i + 2] === 0, 'not black');
-    }
+    // The first frame's blob is shown, and stays: the browser's next frames draw nothing new.
+    const shown = await canvasPixels(page);
+    assert.ok(shown.some((value, i) => i % 4 !== 3 && value !== 0), 'the first frame is shown');
+    await page.evaluate(() => new Promise((done) => {
+      let left = 30;
+      const next = () => (--left === 0 ? done() : requestAnimationFrame(next));
+      requestAnimationFrame(next);
+    }));
+    assert.equal(await root(page, 'frames'), '1');
+    assert.deepEqual(await canvasPixels(page), shown);
     await page.click('#start');
     await page.waitForFunction(() => document.documentElement.dataset.paused === 'false');
     await waitForFrames(page, 100);

@@ -296,13 +296,17 @@ TEST(WebHostTest, NoCapFromTheQueryStringStartsAtTheDefaultSpeedAndAsks) {
   EXPECT_EQ(next.speeds, (std::vector<double>{1000, 0}));
 }
 
-TEST(WebHostTest, StartedPausedTheProgramWaitsBeforeItsFirstFrame) {
+TEST(WebHostTest, StartedPausedTheProgramWaitsAtItsFirstFrameShown) {
   FakePage page;
   std::uint64_t framesWhenWaiting = 99;
+  bool shownWhenWaiting = false;
   int waits = 0;
   page.onWait = [&] {
     ++waits;
     framesWhenWaiting = page.frames;
+    std::vector<std::uint8_t> screen;
+    host::web::toCanvasPixels(platform::pc.vga, screen);
+    shownWhenWaiting = page.canvas == screen;
     page.events.push_back(FakePage::control(PageEvent::Kind::Pause));  // the start button
   };
   FlashGuard guard;
@@ -311,7 +315,8 @@ TEST(WebHostTest, StartedPausedTheProgramWaitsBeforeItsFirstFrame) {
   WebHost host(page, guard, run);
   EXPECT_EQ(host.run(), 0);
   EXPECT_EQ(waits, 1);
-  EXPECT_EQ(framesWhenWaiting, 0u);
+  EXPECT_EQ(framesWhenWaiting, 1u);
+  EXPECT_TRUE(shownWhenWaiting);
   EXPECT_EQ(page.speeds, (std::vector<double>{1000, -1, 1000}));
   EXPECT_EQ(page.frames, 10u);
 }

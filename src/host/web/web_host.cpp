@@ -58,11 +58,6 @@ int WebHost::run() {
   }
   int status = program::kExitNormal;
   try {
-    if (startPaused_) {
-      // At the first frame, before the program has drawn anything.
-      setPaused(true);
-      waitOutPause();
-    }
     pacer_.restart(now());
     lastYield_ = now();
     program::startProgram();
@@ -85,6 +80,15 @@ void WebHost::waitForRunAgain() {
 
 bool WebHost::keyboardPoll() {
   script_.deliverDue(++polls_);
+  if (startPaused_ && polls_ == 1) [[unlikely]] {
+    // Held at the first frame, which is shown: the picture stands still until asked to go on.
+    startPaused_ = false;
+    present();
+    page_.showFrames(polls_);
+    setPaused(true);
+    lookAround();
+    return true;
+  }
   if (++pollsSinceLook_ >= pacer_.pollsPerLook()) lookAround();
   return true;
 }
