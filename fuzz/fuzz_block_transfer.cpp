@@ -3,7 +3,8 @@
 // error raised (and then the screen and the array as they were), the image written, the
 // pixels drawn, nothing else touched, and the graphics cursor where the rules put it. Round
 // trips (get, then put with Copy at the same place; Xor twice) must leave the screen as it was.
-// Each input runs with the row code it picks.
+// The move in one pass must do what the two calls do, or nothing. Each input runs with the row
+// code it picks.
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -216,6 +217,54 @@ int roundTripStep(Machine& m, Input& in) {
   return put;
 }
 
+// The block captured and drawn further on in one pass, where the drawing takes it: the same
+// image, picture and cursor as getBlock, then the target as first point, then putBlock. Where
+// it declines, nothing has changed. Mostly the program's kind of rectangle, near its target.
+int moveStep(Machine& m, Input& in) {
+  const auto real = [](float x, float y) { return Point{true, 0, 0, x, y}; };
+  const float left = fuzzing::realCoordinate(in, -8, 600);
+  const float top = fuzzing::realCoordinate(in, -8, 440);
+  const Point a = in.below(8) == 0 ? point(in, -8, 647, -8, 487) : real(left, top);
+  const Point b = in.below(8) == 0 ? point(in, -8, 647, -8, 487)
+                                   : real(left + static_cast<float>(in.between(36, 68)),
+                                          top + static_cast<float>(in.between(0, 60)));
+  const float targetX = in.below(8) == 0 ? fuzzing::realCoordinate(in, -8, 647)
+                                         : left + static_cast<float>(in.between(-70, 70));
+  const float targetY = in.below(8) == 0 ? fuzzing::realCoordinate(in, -8, 487)
+                                         : top + static_cast<float>(in.between(-70, 70));
+  const std::int64_t start = in.below(4) == 0 ? startElement(in, m.array) : 0;
+  const int action = in.below(4) != 0 ? 3 : in.below(8) < 7 ? in.below(5) : in.below(256);
+  const ModelPoint ma = resolveModel(a), mb = resolveModel(b);
+  const ModelPoint mt = resolveModel(real(targetX, targetY));
+  const display::GraphicsCursor before = display::state.graphicsCursor;
+
+  fuzzing::handFirst(a);
+  fuzzing::handSecond(b);
+  const Array arrayBefore = m.array;
+  bool moved = false;
+  const int got = fuzzing::runKeeping([&] {
+    moved = drawing::moveBlock(blockArray(m.array, start), targetX, targetY,
+                               static_cast<PutAction>(action));
+  });
+  require(got == 0, "moveBlock raises nothing: what could fail is left to the two calls");
+  if (!moved) {
+    require(m.array.bytes == arrayBefore.bytes, "a move declined leaves the array");
+    requireScreen(m.screen, "a move declined leaves the screen");
+    requireCursor(before.x, before.y, "a move declined leaves the cursor");
+    return 0;
+  }
+  require(!ma.overflow && !mb.overflow && !mt.overflow, "a move takes only points that resolve");
+  Array expected = m.array;
+  expected.bytes = arrayBefore.bytes;
+  require(modelGet(m.screen, expected, start, ma, mb) == 0, "a move takes only what get takes");
+  require(modelPut(m.screen, expected, start, mt, action) == 0,
+          "a move draws only what put draws");
+  require(m.array.bytes == expected.bytes, "a move leaves the image that getBlock writes");
+  requireScreen(m.screen, "a move draws what getBlock and then putBlock draw");
+  requireCursor(mt.x, mt.y, "after a move the cursor stands at the target");
+  return 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -281,7 +330,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return 0;
     }
     int error = 0;
-    switch (in.below(5)) {
+    switch (in.below(6)) {
       case 0:
         error = getStep(m, in);
         break;
@@ -293,6 +342,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       case 3:
         error = roundTripStep(m, in);
+        break;
+      case 4:
+        error = moveStep(m, in);
         break;
       default:
         error = getStep(m, in);
