@@ -53,8 +53,10 @@ struct Places {
 };
 const Places places;
 
-// The pair as the program calls it: a capture at one place, drawn at another.
-void getAndPut(benchmark::State& state, BlockRowCode code) {
+// The pair as the program calls it: a capture at one place, drawn at another; with
+// kInOnePass, as drawing::moveBlock makes it, which on the two-planes code declines.
+template <bool kInOnePass>
+void pairAtRandomPlaces(benchmark::State& state, BlockRowCode code) {
   const CodeChoice choice(state, code);
   testing_support::startInMode12(testing_support::freshQuietHost());
   randomScreen();
@@ -64,27 +66,8 @@ void getAndPut(benchmark::State& state, BlockRowCode code) {
     const int j = (i + 1) % Places::kCount;
     display::setFirstPoint(places.x[i], places.y[i]);
     display::setSecondPoint(places.x[i] + 50.0f, places.y[i] + 50.0f);
-    drawing::getBlock(array);
-    display::setFirstPoint(places.x[j], places.y[j]);
-    drawing::putBlock(array, drawing::PutAction::Copy);
-    i = j;
-    benchmark::ClobberMemory();
-  }
-}
-
-// The same pair in one pass (drawing::moveBlock), at the same places; on the two-planes code it
-// declines, and the pair is made as above.
-void moveAtRandomPlaces(benchmark::State& state, BlockRowCode code) {
-  const CodeChoice choice(state, code);
-  testing_support::startInMode12(testing_support::freshQuietHost());
-  randomScreen();
-  const drawing::BlockArray array{blockArray, 4, 0};
-  int i = 0;
-  for (auto _ : state) {
-    const int j = (i + 1) % Places::kCount;
-    display::setFirstPoint(places.x[i], places.y[i]);
-    display::setSecondPoint(places.x[i] + 50.0f, places.y[i] + 50.0f);
-    if (!drawing::moveBlock(array, places.x[j], places.y[j], drawing::PutAction::Copy)) {
+    if (!kInOnePass ||
+        !drawing::moveBlock(array, places.x[j], places.y[j], drawing::PutAction::Copy)) {
       drawing::getBlock(array);
       display::setFirstPoint(places.x[j], places.y[j]);
       drawing::putBlock(array, drawing::PutAction::Copy);
@@ -156,10 +139,10 @@ void drawAt(benchmark::State& state, BlockRowCode code) {
 }
 
 void BM_BlockPairAtRandomPlaces(benchmark::State& state) {
-  getAndPut(state, static_cast<BlockRowCode>(state.range(0)));
+  pairAtRandomPlaces<false>(state, static_cast<BlockRowCode>(state.range(0)));
 }
 void BM_BlockMoveAtRandomPlaces(benchmark::State& state) {
-  moveAtRandomPlaces(state, static_cast<BlockRowCode>(state.range(0)));
+  pairAtRandomPlaces<true>(state, static_cast<BlockRowCode>(state.range(0)));
 }
 void BM_GetBlockAtRandomPlaces(benchmark::State& state) {
   getAtRandomPlaces(state, static_cast<BlockRowCode>(state.range(0)));
